@@ -1,0 +1,82 @@
+#pragma once
+// The browser runtime's side of the component: what a runtime module (the
+// WebKitGTK one, or the in-memory one for tests) provides. The loader opens
+// the module; each TWVBrowser drives one BrowserEngine. All calls and events
+// on the user-interface thread.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/browser/EventArgs.h"
+#include "platform/browser/WebView2Types.h"
+
+namespace platform {
+
+struct RuntimeOptions {
+  std::string userDataFolder;  // cookies, cache and local storage live below it
+  std::string browserDataFolder;
+};
+
+// What an engine reports to its browser component, in WebView2's terms.
+class BrowserEngineEvents {
+ public:
+  virtual ~BrowserEngineEvents() = default;
+  virtual void EngineCreated() = 0;
+  virtual void EngineNavigationStarting(TCoreWebView2NavigationStartingEventArgs& args) = 0;
+  virtual void EngineNavigationCompleted(TCoreWebView2NavigationCompletedEventArgs& args) = 0;
+  virtual void EngineDOMContentLoaded() = 0;
+  virtual void EngineWebMessageReceived(TCoreWebView2WebMessageReceivedEventArgs& args) = 0;
+  virtual void EngineNewWindowRequested(TCoreWebView2NewWindowRequestedEventArgs& args) = 0;
+  // The answer (Accepted, ResultText) is read when this returns.
+  virtual void EngineScriptDialogOpening(TCoreWebView2ScriptDialogOpeningEventArgs& args) = 0;
+  virtual void EngineAcceleratorKeyPressed(TCoreWebView2AcceleratorKeyPressedEventArgs& args) = 0;
+  virtual void EngineContextMenuRequested(TCoreWebView2ContextMenuRequestedEventArgs& args) = 0;
+  virtual void EngineServerCertificateErrorDetected(
+      TCoreWebView2ServerCertificateErrorDetectedEventArgs& args) = 0;
+};
+
+using PrintCompletedHandler = std::function<void(COREWEBVIEW2_PRINT_STATUS status)>;
+
+// One browser view. Operations are asynchronous; their outcome shows only in
+// the events that follow.
+class BrowserEngine {
+ public:
+  virtual ~BrowserEngine() = default;
+  virtual void ApplySettings(const TCoreWebView2Settings& settings) = 0;
+  virtual void Navigate(const std::string& uri) = 0;
+  virtual void NavigateToString(const std::string& html) = 0;
+  // Runs the script in the top document's main world; the result is dropped.
+  virtual void ExecuteScript(const std::string& script) = 0;
+  virtual void ClearBrowsingData(std::uint32_t kinds) = 0;
+  virtual void SetVirtualHostNameToFolderMapping(const std::string& host, const std::string& folder,
+                                                 COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND access) = 0;
+  // Prints the current page to the default printer without a dialog; done
+  // runs once, on the user-interface thread, with the job's outcome.
+  virtual void Print(const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done) = 0;
+  virtual void MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) = 0;
+  virtual void NotifyParentWindowPositionChanged() = 0;
+  // Sets the view's bounds to its host's client area.
+  virtual void FitToHost() = 0;
+};
+
+class BrowserRuntime {
+ public:
+  virtual ~BrowserRuntime() = default;
+  // Whether the shared browser environment exists.
+  virtual bool Ready() const = 0;
+  // The runtime's collected error messages, one text.
+  virtual std::string ErrorText() const = 0;
+  // Creates a browser drawing inside nativeHost (the backend's handle of the
+  // host control). events.EngineCreated() follows once it is ready; events
+  // must outlive the engine.
+  virtual std::unique_ptr<BrowserEngine> CreateBrowser(void* nativeHost,
+                                                       BrowserEngineEvents& events) = 0;
+};
+
+// The entry point a runtime module exports (C linkage, looked up by name).
+using CreateRuntimeFunction = BrowserRuntime* (*)(const RuntimeOptions* options, std::string* error);
+constexpr const char* kCreateRuntimeSymbol = "StationShellCreateRuntime";
+// The runtime module's file name in the browser data folder.
+constexpr const char* kLoaderLibraryName = "WebView2Loader64.so";
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+#pragma once
+// TWVBrowser: one browser of the shell, with WebView2's operations, settings
+// and events. Until the engine exists, settings are kept and applied when it
+// is created; operations then do nothing and answer false.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/browser/BrowserRuntime.h"
+#include "platform/browser/EventArgs.h"
+#include "platform/browser/WVWindowParent.h"
+
+namespace platform {
+
+class TWVBrowser : private BrowserEngineEvents {
+ public:
+  TWVBrowser();
+  ~TWVBrowser() override;
+  TWVBrowser(const TWVBrowser&) = delete;
+  TWVBrowser& operator=(const TWVBrowser&) = delete;
+
+  std::string TargetCompatibleBrowserVersion;
+  bool AllowSingleSignOnUsingOSPrimaryAccount = false;
+  int Tag = 0;
+
+  // Creates the browser inside host with the shared environment of the
+  // process-wide loader; OnAfterCreated follows when it is ready. False when
+  // the environment is not ready or the host is not realised.
+  bool CreateBrowserIn(TWVWindowParent& host);
+  bool Initialized() const { return created_; }
+
+  // ICoreWebView2Settings.
+  void SetUserAgent(const std::string& userAgent);
+  void SetIsStatusBarEnabled(bool on);
+  void SetIsPasswordAutosaveEnabled(bool on);
+  void SetIsGeneralAutofillEnabled(bool on);
+  void SetAreDefaultScriptDialogsEnabled(bool on);
+  void SetAreDevToolsEnabled(bool on);
+  const TCoreWebView2Settings& Settings() const { return settings_; }
+
+  bool Navigate(const std::string& uri);
+  bool NavigateToString(const std::string& html);
+  bool ExecuteScript(const std::string& script);
+  bool ExecuteScriptWithResult(const std::string& script);
+  bool ClearBrowsingData(std::uint32_t kinds);
+  bool SetVirtualHostNameToFolderMapping(const std::string& host, const std::string& folder,
+                                         COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND access);
+  // This browser's print settings, used by Print.
+  TCoreWebView2PrintSettings& PrintSettings() { return printSettings_; }
+  // Prints the current page silently with PrintSettings; done runs later
+  // with the job's outcome. False (and done never runs) without a browser.
+  bool Print(PrintCompletedHandler done);
+  bool MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason);
+  void NotifyParentWindowPositionChanged();
+  void FitToHost();
+
+  // Events, run on the user-interface thread. Errors escaping a handler go
+  // to the application's error report.
+  std::function<void(TWVBrowser&)> OnAfterCreated;
+  std::function<void(TWVBrowser&, TCoreWebView2NavigationStartingEventArgs&)> OnNavigationStarting;
+  std::function<void(TWVBrowser&, TCoreWebView2NavigationCompletedEventArgs&)> OnNavigationCompleted;
+  std::function<void(TWVBrowser&)> OnDOMContentLoaded;
+  std::function<void(TWVBrowser&, TCoreWebView2WebMessageReceivedEventArgs&)> OnWebMessageReceived;
+  std::function<void(TWVBrowser&, TCoreWebView2NewWindowRequestedEventArgs&)> OnNewWindowRequested;
+  std::function<void(TWVBrowser&, TCoreWebView2ScriptDialogOpeningEventArgs&)> OnScriptDialogOpening;
+  std::function<void(TWVBrowser&, TCoreWebView2AcceleratorKeyPressedEventArgs&)>
+      OnAcceleratorKeyPressed;
+  std::function<void(TWVBrowser&, TCoreWebView2ContextMenuRequestedEventArgs&)>
+      OnContextMenuRequested;
+  std::function<void(TWVBrowser&, TCoreWebView2ServerCertificateErrorDetectedEventArgs&)>
+      OnServerCertificateErrorDetected;
+
+  // The engine behind the component (null before CreateBrowserIn): for
+  // backends and tests.
+  BrowserEngine* Engine() const { return engine_.get(); }
+
+ private:
+  void EngineCreated() override;
+  void EngineNavigationStarting(TCoreWebView2NavigationStartingEventArgs& args) override;
+  void EngineNavigationCompleted(TCoreWebView2NavigationCompletedEventArgs& args) override;
+  void EngineDOMContentLoaded() override;
+  void EngineWebMessageReceived(TCoreWebView2WebMessageReceivedEventArgs& args) override;
+  void EngineNewWindowRequested(TCoreWebView2NewWindowRequestedEventArgs& args) override;
+  void EngineScriptDialogOpening(TCoreWebView2ScriptDialogOpeningEventArgs& args) override;
+  void EngineAcceleratorKeyPressed(TCoreWebView2AcceleratorKeyPressedEventArgs& args) override;
+  void EngineContextMenuRequested(TCoreWebView2ContextMenuRequestedEventArgs& args) override;
+  void EngineServerCertificateErrorDetected(
+      TCoreWebView2ServerCertificateErrorDetectedEventArgs& args) override;
+  void SettingsChanged();
+
+  std::unique_ptr<BrowserEngine> engine_;
+  TWVWindowParent* host_ = nullptr;
+  bool created_ = false;
+  TCoreWebView2Settings settings_;
+  TCoreWebView2PrintSettings printSettings_;
+};
+
+}  // namespace platform

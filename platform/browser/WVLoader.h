@@ -1,0 +1,38 @@
+#pragma once
+// TWVLoader: the process-wide loader of the browser runtime. It opens the
+// runtime module at LoaderDllPath and creates the shared environment in
+// which every browser of the process is created.
+#include <memory>
+#include <string>
+
+#include "platform/browser/BrowserRuntime.h"
+
+namespace platform {
+
+class TWVLoader {
+ public:
+  TWVLoader();
+  ~TWVLoader();
+  TWVLoader(const TWVLoader&) = delete;
+  TWVLoader& operator=(const TWVLoader&) = delete;
+
+  std::string UserDataFolder;
+  std::string LoaderDllPath;
+  bool ReRaiseExceptions = false;
+
+  // Opens the runtime module and creates the shared environment. Answers
+  // whether the environment is ready; errors are collected for LoaderErrorText.
+  bool StartRuntime();
+  bool RuntimeReady() const;
+  std::string LoaderErrorText() const;
+  BrowserRuntime* Runtime() const { return runtime_.get(); }
+
+ private:
+  std::unique_ptr<BrowserRuntime> runtime_;
+  std::string errors_;
+};
+
+// The process-wide loader (null until start-up makes one).
+extern TWVLoader* GlobalWebView2Loader;
+
+}  // namespace platform

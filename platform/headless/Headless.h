@@ -1,0 +1,181 @@
+#pragma once
+// The headless backend: windows and browsers in memory, on a virtual clock.
+// It records what the shell asks of it, and tests fire window and browser
+// events with the Simulate... calls. Deterministic: nothing happens unless a
+// test runs the loop (RunPending, AdvanceTime) or a modal loop is entered.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/browser/BrowserRuntime.h"
+#include "platform/browser/WVBrowser.h"
+#include "platform/toolkit/Forms.h"
+#include "platform/toolkit/WindowSystem.h"
+
+namespace platform::headless {
+
+class HeadlessBrowserEngine;
+
+struct ShowWindowCall {
+  std::string form;  // the form's Name
+  TWindowState state;
+};
+
+class HeadlessBackend : public WindowSystem {
+ public:
+  static HeadlessBackend& Instance();
+  // Forgets every record and pending task, and restores the defaults below.
+  void Reset();
+
+  // --- settings a test may change ---
+  TRect workArea{0, 0, 1920, 1040};
+  bool speechAvailable = true;   // CreateOleObject("SAPI.SpVoice") succeeds
+  bool runtimeAvailable = true;  // OpenBrowserRuntime succeeds when the file exists
+  // Called inside a modal loop with the modal form; the test answers it
+  // (clicks, closes). When it leaves the form open with no ModalResult, the
+  // loop runs pending tasks and then ends it with mrCancel, so a test never hangs.
+  std::function<void(TForm&)> onModal;
+  // Where traces of message boxes and loop events go (the headless program
+  // prints them; tests leave it null).
+  std::ostream* trace = nullptr;
+  // When the loop is idle with no task or timer left: the headless program
+  // waits here (for its standard input to close); tests leave it null, and
+  // RunLoop then returns.
+  std::function<void()> onIdle;
+
+  // --- records ---
+  std::vector<std::string> messageBoxes;
+  std::vector<int> sleeps;
+  std::vector<ShowWindowCall> windowStates;  // every state change asked of the window manager
+  std::vector<std::string> moveDrags;        // forms the user was let move
+  std::vector<std::string> spokenTexts;      // texts handed to the speech voice
+  std::vector<std::string> focusedControls;  // names of controls given the focus
+  int applicationMinimized = 0;
+  std::string applicationTitle;
+  std::vector<HeadlessBrowserEngine*> engines;  // live engines, in creation order
+
+  // --- the clock and the loop ---
+  std::int64_t Now() const { return now_; }
+  // Runs posted tasks until none is left (timers do not fire).
+  void RunPending();
+  // Moves the clock forward, firing due timers in order and running the
+  // tasks they post.
+  void AdvanceTime(int milliseconds);
+  bool HasTimers() const { return !timers_.empty(); }
+
+  // --- WindowSystem ---
+  void RealizeForm(TForm& form) override;
+  void DestroyForm(TForm& form) override;
+  void FormChanged(TForm& form) override;
+  void ShowForm(TForm& form) override;
+  void HideForm(TForm& form) override;
+  void SetWindowState(TForm& form, TWindowState state) override;
+  void BeginMoveDrag(TForm& form) override;
+  void BringToFront(TForm& form) override;
+  void FocusControl(TControl& control) override;
+  void* NativeHandle(TControl& control) override;
+  TRect WorkArea() override { return workArea; }
+  void MinimizeApplication() override;
+  void SetApplicationTitle(const std::string& title) override;
+  void MessageBox(const std::string& text, const std::string& caption) override;
+  void RunLoop() override;
+  void QuitLoop() override;
+  void RunModalLoop(TForm& form) override;
+  void ProcessMessages() override;
+  void Post(std::function<void()> task) override;
+  TimerId StartTimer(int milliseconds, std::function<void()> callback) override;
+  void StopTimer(TimerId id) override;
+  void Sleep(int milliseconds) override;
+  std::unique_ptr<IAutomationObject> CreateOleObject(const std::string& progId) override;
+  std::unique_ptr<BrowserRuntime> OpenBrowserRuntime(const std::string& modulePath,
+                                                     const RuntimeOptions& options,
+                                                     std::string& error) override;
+
+ private:
+  struct Timer {
+    std::int64_t due;
+    TimerId id;
+    std::function<void()> callback;
+  };
+  std::vector<std::function<void()>> tasks_;
+  std::vector<Timer> timers_;
+  TimerId nextTimer_ = 1;
+  std::int64_t now_ = 0;
+  bool quit_ = false;
+};
+
+// What a test reads back of one browser, and the events it can fire.
+class HeadlessBrowserEngine : public BrowserEngine {
+ public:
+  explicit HeadlessBrowserEngine(BrowserEngineEvents& events);
+  ~HeadlessBrowserEngine() override;
+
+  // --- records ---
+  TCoreWebView2Settings settings;
+  std::vector<std::string> navigations;     // Navigate addresses, in order
+  std::vector<std::string> htmlDocuments;   // NavigateToString texts, in order
+  std::vector<std::string> scripts;         // ExecuteScript texts, in order
+  std::vector<std::uint32_t> clearedData;   // ClearBrowsingData kinds, in order
+  std::vector<std::string> hostMappings;    // "host=folder:access"
+  std::vector<TCoreWebView2PrintSettings> printJobs;
+  std::vector<COREWEBVIEW2_MOVE_FOCUS_REASON> focusMoves;
+  int parentMovedNotifications = 0;
+  int fitToHostCalls = 0;
+  // Every operation in order, as "Navigate <uri>", "ExecuteScript <text>",
+  // "ApplySettings", "ClearBrowsingData <kinds>", "SetVirtualHostNameToFolderMapping ...",
+  // "Print", "MoveFocus", "FitToHost", "NotifyParentWindowPositionChanged".
+  std::vector<std::string> operations;
+
+  // The outcome the next print jobs report, and whether they report at once
+  // (false: the job waits for CompletePrint).
+  COREWEBVIEW2_PRINT_STATUS printOutcome = COREWEBVIEW2_PRINT_STATUS_SUCCEEDED;
+  bool completePrintsAtOnce = true;
+  void CompletePrint(COREWEBVIEW2_PRINT_STATUS status);  // the oldest waiting job
+
+  // --- events, fired at once (as the browser raises them) ---
+  void SimulateNavigationStarting(const std::string& uri);
+  void SimulateNavigationCompleted(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status =
+                                                     COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+  void SimulateDOMContentLoaded();
+  // json: the posted value's JSON text; source: the posting document's address
+  // (the last navigation when empty).
+  void SimulateWebMessage(const std::string& json, const std::string& source = {});
+  TCoreWebView2NewWindowRequestedEventArgs SimulateNewWindowRequested(const std::string& uri);
+  TCoreWebView2ScriptDialogOpeningEventArgs SimulateScriptDialog(
+      COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, const std::string& message,
+      const std::string& resultText = {});
+  TCoreWebView2AcceleratorKeyPressedEventArgs SimulateAcceleratorKey(
+      COREWEBVIEW2_KEY_EVENT_KIND kind, unsigned virtualKey);
+  // Answers how many of the items stay in the menu.
+  unsigned SimulateContextMenu(unsigned itemCount);
+  TCoreWebView2ServerCertificateErrorDetectedEventArgs SimulateCertificateError(
+      const std::string& uri);
+  // The address the engine shows (last navigation).
+  std::string CurrentUri() const;
+
+  // --- BrowserEngine ---
+  void ApplySettings(const TCoreWebView2Settings& settings) override;
+  void Navigate(const std::string& uri) override;
+  void NavigateToString(const std::string& html) override;
+  void ExecuteScript(const std::string& script) override;
+  void ClearBrowsingData(std::uint32_t kinds) override;
+  void SetVirtualHostNameToFolderMapping(const std::string& host, const std::string& folder,
+                                         COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND access) override;
+  void Print(const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done) override;
+  void MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
+  void NotifyParentWindowPositionChanged() override;
+  void FitToHost() override;
+
+ private:
+  BrowserEngineEvents& events_;
+  std::vector<PrintCompletedHandler> waitingPrints_;
+  std::string currentUri_;
+};
+
+// The engine behind a browser component (the browser must be created).
+HeadlessBrowserEngine& EngineOf(TWVBrowser& browser);
+
+}  // namespace platform::headless

@@ -1,0 +1,32 @@
+#pragma once
+// The single-copy guard: a per-user named lock that the system releases when
+// the process dies, so a crashed copy never blocks the next start (the
+// named-mutex of the desktop this program first ran on).
+#include <string>
+
+namespace platform {
+
+class TNamedMutex {
+ public:
+  enum class Outcome { Created, AlreadyExists, Failed };
+  TNamedMutex() = default;
+  ~TNamedMutex();
+  TNamedMutex(const TNamedMutex&) = delete;
+  TNamedMutex& operator=(const TNamedMutex&) = delete;
+
+  // CreateMutexA with initial ownership: Created when this process now owns
+  // the name, AlreadyExists when another live process does, Failed when the
+  // lock could not be made at all.
+  Outcome Create(const std::string& name);
+  // ReleaseMutex: gives the name up (the process end does it too).
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
+
+// Where the locks of this user live (XDG_RUNTIME_DIR, else a private folder
+// in the temporary folder).
+std::string InstanceLockFolder();
+
+}  // namespace platform

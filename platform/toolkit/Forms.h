@@ -1,0 +1,174 @@
+#pragma once
+// Forms, window messages and the application object of the toolkit model.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/Controls.h"
+
+namespace platform {
+
+// A window handle: unique for the run, never reused, 0 for none.
+using THandle = std::uintptr_t;
+
+constexpr unsigned WM_USER = 0x0400;
+
+// The window-manager commands of ShowWindow.
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_MINIMIZE = 6;
+
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum class TPosition { poDesigned, poScreenCenter, poOwnerFormCenter };
+enum class TFormStyle { fsNormal, fsStayOnTop };
+enum class TCloseAction { caNone, caHide, caFree };
+
+struct TMessage {
+  unsigned Msg = 0;
+  std::uintptr_t WParam = 0;
+  std::intptr_t LParam = 0;
+};
+
+class TForm : public TControl {
+ public:
+  // owner: the form that owns this one (destroyed with it) or null for the
+  // application.
+  TForm(TForm* owner, std::string name);
+  ~TForm() override;
+
+  THandle Handle() const { return handle_; }
+  TForm* Owner() const { return owner_; }
+
+  Property<TPosition> Position{this, TPosition::poDesigned};
+  Property<TFormStyle> FormStyle{this, TFormStyle::fsNormal};
+  int ConstraintsMaxHeight = 0;  // 0: no limit
+  int ModalResult = mrNone;
+
+  std::function<void(TForm&)> OnCreate;
+  std::function<void(TForm&)> OnShow;
+  std::function<void(TForm&)> OnResize;
+  std::function<void(TForm&, bool& canClose)> OnCloseQuery;
+  std::function<void(TForm&, TCloseAction& action)> OnClose;
+  // The window moved on the screen (the window manager's move messages).
+  std::function<void(TForm&)> OnMove;
+
+  int ClientWidth() const { return Width; }  // frameless: the client area is the window
+  int ClientHeight() const { return Height; }
+  TWindowState WindowState() const { return state_; }
+  // Changes the state through the window manager; OnResize follows.
+  void SetWindowState(TWindowState state);
+  // The bounds the window returns to when it is restored.
+  TRect RestoredBounds() const { return restored_; }
+
+  void Show();
+  void Hide();
+  // Shows the form modally: disables the other windows and runs a nested
+  // loop until ModalResult is set or the form closes; answers ModalResult.
+  int ShowModal();
+  bool IsModal() const { return modal_; }
+  // Asks OnCloseQuery, then OnClose; caFree destroys the form at the next
+  // turn of the loop. Closing the main form ends the event loop.
+  void Close();
+  // Moves the keyboard focus to a control of this form.
+  void FocusControl(TControl& control);
+  void BringToFront();
+
+  // Window messages: handlers by message number, as a form's message map.
+  void SetMessageHandler(unsigned msg, std::function<void(TMessage&)> handler);
+  // Handles a message now (SendMessage).
+  void Perform(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);
+
+  // Runs OnCreate; the application calls it once the stored layout is applied.
+  void FireCreate();
+
+  // From the backend: what the window manager did to the native window.
+  void NativeBoundsChanged(int left, int top, int width, int height);
+  void NativeStateChanged(TWindowState state);
+  // The window manager asked to close the window (its close command).
+  void NativeCloseRequested() { Close(); }
+  bool Realized() const { return realized_; }
+  // Left, Top on the screen: the backend keeps them current.
+  void PropertyChanged() override;
+
+ private:
+  void Realize();
+  void CenterOnPlacement();
+
+  TForm* owner_;
+  THandle handle_;
+  TWindowState state_ = TWindowState::wsNormal;
+  TRect restored_;
+  bool realized_ = false;
+  bool modal_ = false;
+  bool shownOnce_ = false;
+  bool closing_ = false;
+  std::map<unsigned, std::function<void(TMessage&)>> messageHandlers_;
+};
+
+// Finds a live form by its handle; null when it is gone.
+TForm* FindForm(THandle handle);
+
+// PostMessage: queues the message for the form; dropped when the form is gone
+// by the time the loop reaches it. Answers false for a handle of no form.
+bool PostMessage(THandle handle, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);
+// SendMessage: handles the message at once.
+void SendMessage(THandle handle, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);
+// ShowWindow with SW_SHOWNORMAL, SW_SHOWMAXIMIZED or SW_MINIMIZE.
+void ShowWindow(THandle handle, int command);
+// ReleaseCapture + WM_NCLBUTTONDOWN/HTCAPTION: the window manager moves the
+// window with the mouse while a button is held.
+void StartWindowMove(THandle handle);
+// The screen less the task bar.
+TRect WorkArea();
+// The plain message box: modal, one text, one OK button.
+void ShowMessage(const std::string& text);
+// Sleep on the user-interface thread.
+void Sleep(int milliseconds);
+
+class TApplication {
+ public:
+  TApplication();
+  ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  std::string Title;
+  bool Scaled = true;
+  bool RequireDerivedFormResource = true;
+  void SetTitle(const std::string& title);
+  void Initialize() {}
+  // Creates a form owned by the application; the first becomes the main form.
+  template <class F, class... Args>
+  F* CreateForm(Args&&... args) {
+    auto* form = new F(std::forward<Args>(args)...);
+    Adopt(form);
+    return form;
+  }
+  TForm* MainForm() const { return mainForm_; }
+  void Run();
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+  void Minimize();
+  void ProcessMessages();
+  // The toolkit's report of an error that escaped an event handler.
+  void ShowException(const std::string& message);
+  void HandleCurrentException();
+
+ private:
+  void Adopt(TForm* form);
+  TForm* mainForm_ = nullptr;
+  bool terminated_ = false;
+  bool running_ = false;
+  std::vector<TForm*> forms_;
+};
+
+// The application object of the process (null outside a run).
+extern TApplication* Application;
+
+// Runs an event handler; an error escaping it goes to the application's error
+// report and the loop goes on.
+void SafeCall(const std::function<void()>& handler);
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+#include "settings/IniFile.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+bool IsBlankOrControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= 0x20 || byte == 0x7F;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlankOrControl(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlankOrControl(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string LowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string IniReader::ReadString(std::string_view section, std::string_view key,
+                                  const std::string& def) const {
+  return Value(section, key).value_or(def);
+}
+
+std::int32_t IniReader::ReadInteger(std::string_view section, std::string_view key,
+                                    std::int32_t def) const {
+  const auto text = Value(section, key);
+  if (!text) return def;
+  return ParseInteger(*text).value_or(def);
+}
+
+std::optional<std::int32_t> ParseInteger(std::string_view text) {
+  // from_chars takes "-" but not "+"; a "+" followed by another sign is refused.
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
+  if (text.empty()) return std::nullopt;
+  std::int32_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+IniFile IniFile::Load(const std::string& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return IniFile();
+  if (ec) {
+    throw std::runtime_error("cannot read settings file " + path + ": " + ec.message());
+  }
+  if (status.type() == std::filesystem::file_type::directory) {
+    throw std::runtime_error("cannot read settings file " + path + ": it is a folder");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw std::runtime_error("cannot read settings file " + path + ": " + std::strerror(errno));
+  }
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) throw std::runtime_error("cannot read settings file " + path);
+  return Parse(content.str());
+}
+
+IniFile IniFile::Parse(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+
+  IniFile ini;
+  // Keys before the first section header belong to no section and are never asked for.
+  std::map<std::string, std::string>* current = nullptr;
+  while (!text.empty()) {
+    const auto lineEnd = text.find('\n');
+    std::string_view line = Trim(text.substr(0, lineEnd));
+    text.remove_prefix(lineEnd == std::string_view::npos ? text.size() : lineEnd + 1);
+
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+      current = &ini.sections_[LowerAscii(Trim(line.substr(1, line.size() - 2)))];
+      continue;
+    }
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos || current == nullptr) continue;
+    const std::string_view key = Trim(line.substr(0, eq));
+    if (key.empty()) continue;
+    // emplace keeps the first value when a key repeats.
+    current->emplace(LowerAscii(key), std::string(Unquote(Trim(line.substr(eq + 1)))));
+  }
+  return ini;
+}
+
+std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
+  const auto s = sections_.find(LowerAscii(section));
+  if (s == sections_.end()) return std::nullopt;
+  const auto k = s->second.find(LowerAscii(key));
+  if (k == s->second.end()) return std::nullopt;
+  return k->second;
+}
