@@ -20,7 +20,8 @@ std::string EncodeProtectedText(std::string_view plainPart) {
     throw std::length_error("a protected text holds at most 255 bytes");
   }
   Z4xY9 scrambled;
-  for (char c : plainPart) scrambled.push_back(static_cast<std::uint8_t>(c) ^ protect_data::KeyByte());
+  for (char c : plainPart)
+    scrambled.push_back(static_cast<std::uint8_t>(c) ^ protect_data::KeyByte());
 
   std::string text;
   AppendHexByte(text, static_cast<std::uint8_t>(scrambled.size()));

@@ -113,8 +113,8 @@ bool SameOrigin(std::string_view a, std::string_view b) {
 
 bool IsServerOrigin(const std::string& url, std::int32_t selector, const std::string& bu) {
   bool same = false;
-  WithDecodedAddress([&](const std::string& address) { same = SameOrigin(url, address); },
-                     selector, bu);
+  WithDecodedAddress([&](const std::string& address) { same = SameOrigin(url, address); }, selector,
+                     bu);
   return same;
 }
 

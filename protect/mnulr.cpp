@@ -20,8 +20,10 @@ char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 
 bool IsBelow33(char c) { return static_cast<unsigned char>(c) < 33; }
 
+// The wipe needs no secrecy from its random bytes, only that they are not the
+// content; a generator seeded once per thread from the system is plenty.
 std::mt19937& WipeRandom() {
-  static std::mt19937 generator{std::random_device{}()};
+  thread_local std::mt19937 generator{std::random_device{}()};
   return generator;
 }
 
@@ -144,7 +146,7 @@ bool AddressMatches(const std::string& url, std::int32_t selector) {
 
   if (selector != 1 && selector != 2) return false;
   if (helper.URL.size() != static_cast<std::size_t>(AddressLength(selector))) return false;
-  WithDecodedAddress([&helper](const std::string& address) { helper.Compare(address); },
-                     selector, Settings().sys.bu);
+  WithDecodedAddress([&helper](const std::string& address) { helper.Compare(address); }, selector,
+                     Settings().sys.bu);
   return helper.Matched;
 }

@@ -9,12 +9,12 @@
 
 // Section sys.
 struct TsysIniVal {
-  bool onlyOne{};              // single-copy guard on
-  std::int32_t minWidth{};     // pixels
-  std::int32_t minHeight{};    // pixels
-  std::int32_t rMenu{};        // after the rMenu rule; see RMenuEnabled
-  std::string bu;              // protected server address text
-  std::int32_t bul{};          // address selector, already reduced (-12..12)
+  bool onlyOne{};            // single-copy guard on
+  std::int32_t minWidth{};   // pixels
+  std::int32_t minHeight{};  // pixels
+  std::int32_t rMenu{};      // after the rMenu rule; see RMenuEnabled
+  std::string bu;            // protected server address text
+  std::int32_t bul{};        // address selector, already reduced (-12..12)
 };
 
 // Section titlebar.
@@ -43,8 +43,8 @@ struct TflashIniVal {
 
 struct ShellSettings {
   TsysIniVal sys;
-  std::int32_t formBgBorder{};       // form.bgBorder, pixels
-  platform::TColor formBgColor{};    // form.bgColor
+  std::int32_t formBgBorder{};     // form.bgBorder, pixels
+  platform::TColor formBgColor{};  // form.bgColor
   TtitlebarIniVal titlebar;
   TflashIniVal flash;
 };

@@ -35,8 +35,8 @@ bool IsBelow33(char c) { return static_cast<unsigned char>(c) < 33; }
 
 // Reads the settings the way the shell does. An explicitly named file must exist;
 // without one the installation's file is used, and its absence means defaults.
-ShellSettings LoadSettings(const std::optional<std::string>& file,
-                           const std::string& programFolder, std::ostream& err) {
+ShellSettings LoadSettings(const std::optional<std::string>& file, const std::string& programFolder,
+                           std::ostream& err) {
   const std::string path = file ? *file : SettingsFilePath(programFolder);
   std::error_code ec;
   const bool missing =
@@ -88,9 +88,12 @@ int SettingsCommand(const std::vector<std::string>& args, std::ostream& out, std
   const ShellSettings s = LoadSettings(file, programFolder, err);
 
   nlohmann::ordered_json json;
-  json["sys"] = {{"rMenu", s.sys.rMenu},       {"rMenuEnabled", RMenuEnabled(s.sys)},
-                 {"bul", s.sys.bul},           {"minWidth", s.sys.minWidth},
-                 {"minHeight", s.sys.minHeight}, {"onlyOne", s.sys.onlyOne},
+  json["sys"] = {{"rMenu", s.sys.rMenu},
+                 {"rMenuEnabled", RMenuEnabled(s.sys)},
+                 {"bul", s.sys.bul},
+                 {"minWidth", s.sys.minWidth},
+                 {"minHeight", s.sys.minHeight},
+                 {"onlyOne", s.sys.onlyOne},
                  {"bu", s.sys.bu}};
   json["form"] = {{"bgBorder", s.formBgBorder}, {"bgColor", s.formBgColor}};
   const TtitlebarIniVal& bar = s.titlebar;
@@ -135,14 +138,16 @@ int EncodeCommand(const std::vector<std::string>& args, std::ostream& out, std::
     }
     if (selectorText) {
       selectorValue = ParseInteger(*selectorText);
-      if (!selectorValue) UsageError(err, "--selector needs a whole number, not '" + *selectorText + "'");
+      if (!selectorValue)
+        UsageError(err, "--selector needs a whole number, not '" + *selectorText + "'");
     }
   }
   if (!address) UsageError(err, "encode needs an ADDRESS");
   if (address->empty()) UsageError(err, "the address is empty");
   if (IsBelow33(address->front()) || IsBelow33(address->back())) {
-    UsageError(err, "the address must not begin or end with blanks or control characters "
-                    "(the shell strips them)");
+    UsageError(err,
+               "the address must not begin or end with blanks or control characters "
+               "(the shell strips them)");
   }
 
   // The selector as the settings store bul.
@@ -151,8 +156,9 @@ int EncodeCommand(const std::vector<std::string>& args, std::ostream& out, std::
   if (selector >= 1 && selector <= 9) {
     const std::string ending = SelectorEnding(selector);
     if (!address->ends_with(ending)) {
-      UsageError(err, "with selector " + std::to_string(selector) + " the address must end with \"" +
-                          ending + "\", which the shell appends itself");
+      UsageError(err, "with selector " + std::to_string(selector) +
+                          " the address must end with \"" + ending +
+                          "\", which the shell appends itself");
     }
     plainPart.erase(plainPart.size() - ending.size());
   } else {

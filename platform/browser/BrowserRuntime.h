@@ -79,4 +79,9 @@ constexpr const char* kCreateRuntimeSymbol = "StationShellCreateRuntime";
 // The runtime module's file name in the browser data folder.
 constexpr const char* kLoaderLibraryName = "WebView2Loader64.so";
 
+// The address every engine reports (as the Source of its web messages and as
+// its current address) for a document loaded with NavigateToString, such as
+// the shell's offline page. Not a loadable address: no page can take it.
+constexpr const char* kStringDocumentSource = "station-shell:offline";
+
 }  // namespace platform

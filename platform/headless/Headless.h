@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -129,8 +130,9 @@ class HeadlessBrowserEngine : public BrowserEngine {
   // "Print", "MoveFocus", "FitToHost", "NotifyParentWindowPositionChanged".
   std::vector<std::string> operations;
 
-  // The outcome the next print jobs report, and whether they report at once
-  // (false: the job waits for CompletePrint).
+  // The outcome the next print jobs report, and whether they report by
+  // themselves at the next turn of the loop (RunPending), as a real job
+  // reports later; false: the job waits for CompletePrint.
   COREWEBVIEW2_PRINT_STATUS printOutcome = COREWEBVIEW2_PRINT_STATUS_SUCCEEDED;
   bool completePrintsAtOnce = true;
   void CompletePrint(COREWEBVIEW2_PRINT_STATUS status);  // the oldest waiting job
@@ -173,6 +175,8 @@ class HeadlessBrowserEngine : public BrowserEngine {
   BrowserEngineEvents& events_;
   std::vector<PrintCompletedHandler> waitingPrints_;
   std::string currentUri_;
+  // Tells tasks posted by this engine whether it still lives.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The engine behind a browser component (the browser must be created).

@@ -102,8 +102,14 @@ class TControl : public PropertyOwner {
   TRect BoundsInForm() const;
   // Order among siblings aligned to the same edge: the designed left edge.
   int DesignOrder() const { return designOrder_; }
-  // Call when the stored layout has been applied, before anything runs.
+  // Call when the stored layout has been applied, before anything runs: it
+  // captures the design order of this control and its descendants and lays
+  // them out. Until then children are neither aligned nor anchored (the
+  // stored positions are taken as they are, as while a form is loading);
+  // controls made later below a loaded parent count as loaded, and a form
+  // shown without it gets it when realised.
   void LoadedDesign();
+  bool DesignLoaded() const { return designLoaded_; }
 
   // User input, from a backend or a test. Errors escaping a handler go to
   // the application's error report, as with every event.
@@ -134,6 +140,7 @@ class TControl : public PropertyOwner {
   int designOrder_ = 0;
   int lastWidth_ = 0;
   int lastHeight_ = 0;
+  bool designLoaded_ = false;  // children are laid out only once the design is in place
   bool aligning_ = false;
   bool inChange_ = false;
 };

@@ -103,6 +103,7 @@ class TForm : public TControl {
   bool realized_ = false;
   bool modal_ = false;
   bool shownOnce_ = false;
+  bool shown_ = false;  // what the backend was last told (Visible may be assigned directly)
   bool closing_ = false;
   std::map<unsigned, std::function<void(TMessage&)>> messageHandlers_;
 };
@@ -139,7 +140,8 @@ class TApplication {
   bool RequireDerivedFormResource = true;
   void SetTitle(const std::string& title);
   void Initialize() {}
-  // Creates a form owned by the application; the first becomes the main form.
+  // Creates a form owned by the application and runs its OnCreate; the first
+  // becomes the main form.
   template <class F, class... Args>
   F* CreateForm(Args&&... args) {
     auto* form = new F(std::forward<Args>(args)...);
@@ -147,6 +149,8 @@ class TApplication {
     return form;
   }
   TForm* MainForm() const { return mainForm_; }
+  // Shows the main form and runs the event loop until Terminate (at once
+  // when Terminate came first).
   void Run();
   void Terminate();
   bool Terminated() const { return terminated_; }
@@ -157,7 +161,9 @@ class TApplication {
   void HandleCurrentException();
 
  private:
+  friend class TForm;
   void Adopt(TForm* form);
+  void Forget(TForm* form);  // a form it owns was destroyed early (caFree)
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;
   bool running_ = false;

@@ -27,8 +27,8 @@ TEST(XorChecksumTest, XorsAllBytes) {
 struct HexCase {
   const char* name;
   std::string text;
-  Z4xY9 bytes;           // when it decodes
-  const char* error;     // otherwise
+  Z4xY9 bytes;        // when it decodes
+  const char* error;  // otherwise
 };
 
 class DecodeHexTextTest : public testing::TestWithParam<HexCase> {};
@@ -49,26 +49,27 @@ TEST_P(DecodeHexTextTest, DecodesOrRaises) {
 
 INSTANTIATE_TEST_SUITE_P(
     ProtectedTexts, DecodeHexTextTest,
-    testing::Values(
-        HexCase{"NoData", "0000", {}, nullptr},
-        HexCase{"BlanksDropped", "00 00", {}, nullptr},
-        HexCase{"DashesDropped", "0-0-0-0", {}, nullptr},
-        HexCase{"FifthDigitIgnored", "0x0000", {}, nullptr},
-        HexCase{"TwoBytes", "0203 0102", {0x01, 0x02}, nullptr},
-        HexCase{"TrailingDigitsIgnored", "010101FF", {0x01}, nullptr},
-        HexCase{"LowerCase", "02030a09", {0x0A, 0x09}, nullptr},
-        HexCase{"UpperCase", "02030A09", {0x0A, 0x09}, nullptr},
-        HexCase{"LineBreaksAndMultiByteCharactersDropped", "02\r\n03 中0a文09\n", {0x0A, 0x09},
-                nullptr},
-        HexCase{"LettersBeyondFDropped", "0G2H0I3J0102", {0x01, 0x02}, nullptr},
-        HexCase{"ThreeDigits", "000", {}, kErrTextTooShort},
-        HexCase{"Empty", "", {}, kErrTextTooShort},
-        HexCase{"NoHexDigit", "xyz-ghij", {}, kErrTextTooShort},
-        HexCase{"DataShort", "0201AB", {}, kErrDataTooShort},
-        HexCase{"DataOneDigitShort", "0203010", {}, kErrDataTooShort},
-        HexCase{"CountFF", "FF00", {}, kErrDataTooShort},
-        HexCase{"ChecksumWrong", "0204 0102", {}, kErrChecksum},
-        HexCase{"ChecksumOfEmptyNotZero", "0001", {}, kErrChecksum}),
+    testing::Values(HexCase{"NoData", "0000", {}, nullptr},
+                    HexCase{"BlanksDropped", "00 00", {}, nullptr},
+                    HexCase{"DashesDropped", "0-0-0-0", {}, nullptr},
+                    HexCase{"FifthDigitIgnored", "0x0000", {}, nullptr},
+                    HexCase{"TwoBytes", "0203 0102", {0x01, 0x02}, nullptr},
+                    HexCase{"TrailingDigitsIgnored", "010101FF", {0x01}, nullptr},
+                    HexCase{"LowerCase", "02030a09", {0x0A, 0x09}, nullptr},
+                    HexCase{"UpperCase", "02030A09", {0x0A, 0x09}, nullptr},
+                    HexCase{"LineBreaksAndMultiByteCharactersDropped",
+                            "02\r\n03 中0a文09\n",
+                            {0x0A, 0x09},
+                            nullptr},
+                    HexCase{"LettersBeyondFDropped", "0G2H0I3J0102", {0x01, 0x02}, nullptr},
+                    HexCase{"ThreeDigits", "000", {}, kErrTextTooShort},
+                    HexCase{"Empty", "", {}, kErrTextTooShort},
+                    HexCase{"NoHexDigit", "xyz-ghij", {}, kErrTextTooShort},
+                    HexCase{"DataShort", "0201AB", {}, kErrDataTooShort},
+                    HexCase{"DataOneDigitShort", "0203010", {}, kErrDataTooShort},
+                    HexCase{"CountFF", "FF00", {}, kErrDataTooShort},
+                    HexCase{"ChecksumWrong", "0204 0102", {}, kErrChecksum},
+                    HexCase{"ChecksumOfEmptyNotZero", "0001", {}, kErrChecksum}),
     [](const testing::TestParamInfo<HexCase>& info) { return std::string(info.param.name); });
 
 TEST(DecodeHexTextTest, ReadsAllCountsUpTo255) {

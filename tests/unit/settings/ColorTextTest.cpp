@@ -1,6 +1,6 @@
-#include "settings/ColorText.h"
-
 #include <gtest/gtest.h>
+
+#include "settings/ColorText.h"
 
 namespace {
 

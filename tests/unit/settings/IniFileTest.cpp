@@ -1,5 +1,3 @@
-#include "settings/IniFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +6,7 @@
 #include <string>
 
 #include "TempFolder.h"
+#include "settings/IniFile.h"
 
 namespace {
 
@@ -28,32 +27,31 @@ TEST_P(IniValueTest, ReadsValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     ReadingRules, IniValueTest,
-    testing::Values(
-        ValueCase{"Plain", "[sys]\nkey=value\n", "sys", "key", "value"},
-        ValueCase{"SectionNameIgnoresCase", "[SyS]\nkey=v", "sys", "key", "v"},
-        ValueCase{"KeyNameIgnoresCase", "[sys]\nMinWidth=7", "SYS", "minwidth", "7"},
-        ValueCase{"LineTrimmedOfBlanksAndTabs", "  \t[sys] \t\n\t key = v w \t\n", "sys", "key",
-                  "v w"},
-        ValueCase{"SplitAtFirstEquals", "[s]\nk=a=b", "s", "k", "a=b"},
-        ValueCase{"EmptyValue", "[s]\nk=", "s", "k", ""},
-        ValueCase{"DoubleQuotesRemoved", "[s]\nk=\" a \"", "s", "k", " a "},
-        ValueCase{"SingleQuotesRemoved", "[s]\nk='#fff'", "s", "k", "#fff"},
-        ValueCase{"QuotedEmpty", "[s]\nk=\"\"", "s", "k", ""},
-        ValueCase{"MismatchedQuotesKept", "[s]\nk=\"a'", "s", "k", "\"a'"},
-        ValueCase{"LoneQuoteKept", "[s]\nk=\"", "s", "k", "\""},
-        ValueCase{"InnerQuotesKept", "[s]\nk=a\"b\"", "s", "k", "a\"b\""},
-        ValueCase{"CommentLineIgnored", "[s]\n;k=1\n  ; k=2\n", "s", "k", std::nullopt},
-        ValueCase{"SemicolonInsideValueKept", "[s]\nk=a;b", "s", "k", "a;b"},
-        ValueCase{"CrLfLineEnds", "[s]\r\nk=v\r\nm=w\r\n", "s", "m", "w"},
-        ValueCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBF[s]\nk=v", "s", "k", "v"},
-        ValueCase{"Utf8Value", "[flash]\ntext=正在加载", "flash", "text", "正在加载"},
-        ValueCase{"FirstOfRepeatedKeyWins", "[s]\nk=1\nK=2", "s", "k", "1"},
-        ValueCase{"RepeatedSectionMerged", "[s]\na=1\n[t]\n[s]\nb=2", "s", "b", "2"},
-        ValueCase{"KeyInOtherSection", "[s]\nk=1\n[t]", "t", "k", std::nullopt},
-        ValueCase{"KeyBeforeAnySectionIgnored", "k=1\n[s]", "s", "k", std::nullopt},
-        ValueCase{"LineWithoutEqualsIgnored", "[s]\nk\nm=2", "s", "k", std::nullopt},
-        ValueCase{"NoFinalLineEnd", "[s]\nk=last", "s", "k", "last"},
-        ValueCase{"MissingSection", "[s]\nk=1", "x", "k", std::nullopt}),
+    testing::Values(ValueCase{"Plain", "[sys]\nkey=value\n", "sys", "key", "value"},
+                    ValueCase{"SectionNameIgnoresCase", "[SyS]\nkey=v", "sys", "key", "v"},
+                    ValueCase{"KeyNameIgnoresCase", "[sys]\nMinWidth=7", "SYS", "minwidth", "7"},
+                    ValueCase{"LineTrimmedOfBlanksAndTabs", "  \t[sys] \t\n\t key = v w \t\n",
+                              "sys", "key", "v w"},
+                    ValueCase{"SplitAtFirstEquals", "[s]\nk=a=b", "s", "k", "a=b"},
+                    ValueCase{"EmptyValue", "[s]\nk=", "s", "k", ""},
+                    ValueCase{"DoubleQuotesRemoved", "[s]\nk=\" a \"", "s", "k", " a "},
+                    ValueCase{"SingleQuotesRemoved", "[s]\nk='#fff'", "s", "k", "#fff"},
+                    ValueCase{"QuotedEmpty", "[s]\nk=\"\"", "s", "k", ""},
+                    ValueCase{"MismatchedQuotesKept", "[s]\nk=\"a'", "s", "k", "\"a'"},
+                    ValueCase{"LoneQuoteKept", "[s]\nk=\"", "s", "k", "\""},
+                    ValueCase{"InnerQuotesKept", "[s]\nk=a\"b\"", "s", "k", "a\"b\""},
+                    ValueCase{"CommentLineIgnored", "[s]\n;k=1\n  ; k=2\n", "s", "k", std::nullopt},
+                    ValueCase{"SemicolonInsideValueKept", "[s]\nk=a;b", "s", "k", "a;b"},
+                    ValueCase{"CrLfLineEnds", "[s]\r\nk=v\r\nm=w\r\n", "s", "m", "w"},
+                    ValueCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBF[s]\nk=v", "s", "k", "v"},
+                    ValueCase{"Utf8Value", "[flash]\ntext=正在加载", "flash", "text", "正在加载"},
+                    ValueCase{"FirstOfRepeatedKeyWins", "[s]\nk=1\nK=2", "s", "k", "1"},
+                    ValueCase{"RepeatedSectionMerged", "[s]\na=1\n[t]\n[s]\nb=2", "s", "b", "2"},
+                    ValueCase{"KeyInOtherSection", "[s]\nk=1\n[t]", "t", "k", std::nullopt},
+                    ValueCase{"KeyBeforeAnySectionIgnored", "k=1\n[s]", "s", "k", std::nullopt},
+                    ValueCase{"LineWithoutEqualsIgnored", "[s]\nk\nm=2", "s", "k", std::nullopt},
+                    ValueCase{"NoFinalLineEnd", "[s]\nk=last", "s", "k", "last"},
+                    ValueCase{"MissingSection", "[s]\nk=1", "x", "k", std::nullopt}),
     [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 TEST(IniReaderTest, ReadStringGivesDefaultOnlyForMissingKey) {
@@ -68,12 +66,27 @@ TEST(IniReaderTest, ReadIntegerTakesPlainDecimalOnly) {
     const char* text;
     std::int32_t expected;
   } cases[] = {
-      {"42", 42},           {"-42", -42},         {"+42", 42},         {"0", 0},
-      {"007", 7},           {"2147483647", 2147483647},                {"-2147483648", INT32_MIN},
-      {"2147483648", -1},   {"-2147483649", -1},  {"", -1},            {"+", -1},
-      {"-", -1},            {"+-1", -1},          {"--1", -1},         {"0x10", -1},
-      {"12abc", -1},        {"1.5", -1},          {"1e3", -1},         {"1 2", -1},
-      {"'12'", 12},         {"  13  ", 13},
+      {"42", 42},
+      {"-42", -42},
+      {"+42", 42},
+      {"0", 0},
+      {"007", 7},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", -1},
+      {"-2147483649", -1},
+      {"", -1},
+      {"+", -1},
+      {"-", -1},
+      {"+-1", -1},
+      {"--1", -1},
+      {"0x10", -1},
+      {"12abc", -1},
+      {"1.5", -1},
+      {"1e3", -1},
+      {"1 2", -1},
+      {"'12'", 12},
+      {"  13  ", 13},
   };
   for (const auto& c : cases) {
     const IniFile ini = IniFile::Parse(std::string("[s]\nk=") + c.text);

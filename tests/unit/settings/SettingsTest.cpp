@@ -1,5 +1,3 @@
-#include "settings/Settings.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "TempFolder.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -125,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"OnlyOneYes", "[sys]\nonlyOne=yes", [](auto& s) { EXPECT_TRUE(s.sys.onlyOne); }},
         KeyCase{"OnlyOneCapitalisedIsOff", "[sys]\nonlyOne=Yes",
                 [](auto& s) { EXPECT_FALSE(s.sys.onlyOne); }},
-        KeyCase{"OnlyOneEmptyIsOff", "[sys]\nonlyOne=", [](auto& s) { EXPECT_FALSE(s.sys.onlyOne); }},
+        KeyCase{"OnlyOneEmptyIsOff",
+                "[sys]\nonlyOne=", [](auto& s) { EXPECT_FALSE(s.sys.onlyOne); }},
         KeyCase{"OnlyOneQuotedYes", "[sys]\nonlyOne=\"yes\"",
                 [](auto& s) { EXPECT_TRUE(s.sys.onlyOne); }},
         KeyCase{"BtMaxUpperCaseIsOff", "[titlebar]\nbtMax=ON",
@@ -150,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"IntegerNegative", "[titlebar]\nbarTop=-2",
                 [](auto& s) { EXPECT_EQ(s.titlebar.barTop, -2); }},
         // Texts: an empty value stays empty.
-        KeyCase{"EmptyTextIsNotTheDefault", "[flash]\ntext=",
-                [](auto& s) { EXPECT_EQ(s.flash.text, ""); }},
+        KeyCase{"EmptyTextIsNotTheDefault",
+                "[flash]\ntext=", [](auto& s) { EXPECT_EQ(s.flash.text, ""); }},
         KeyCase{"QuotedText", "[flash]\ntext=' two  blanks '",
                 [](auto& s) { EXPECT_EQ(s.flash.text, " two  blanks "); }},
         // Colours: the three spellings of one colour, and unreadable ones.
@@ -163,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
                 [](auto& s) { EXPECT_EQ(s.formBgColor, kGreen457569); }},
         KeyCase{"ColourShortForm", "[flash]\ntextColor=fff",
                 [](auto& s) { EXPECT_EQ(s.flash.textColor, platform::clWhite); }},
-        KeyCase{"ColourEmptyIsFaceColour", "[flash]\nbgColor=",
-                [](auto& s) { EXPECT_EQ(s.flash.bgColor, clBtnFace); }},
+        KeyCase{"ColourEmptyIsFaceColour",
+                "[flash]\nbgColor=", [](auto& s) { EXPECT_EQ(s.flash.bgColor, clBtnFace); }},
         KeyCase{"ColourFiveDigitsIsFaceColour", "[titlebar]\nbtCloseHoverColor=#12345",
                 [](auto& s) { EXPECT_EQ(s.titlebar.btCloseHoverColor, clBtnFace); }},
         // titlebar.BgColor feeds two fields.
@@ -199,8 +199,8 @@ TEST_F(SettingsFileTest, BulKeepsTheRemainderWithTheSignOfTheValue) {
   const struct {
     const char* text;
     std::int32_t expected;
-  } cases[] = {{"14", 1},  {"13", 0},   {"-1", -1},  {"-14", -1},         {"12", 12},
-               {"-12", -12}, {"-13", 0}, {"26", 0},  {"2147483647", 10},  {"-2147483648", -11},
+  } cases[] = {{"14", 1},    {"13", 0},  {"-1", -1}, {"-14", -1},        {"12", 12},
+               {"-12", -12}, {"-13", 0}, {"26", 0},  {"2147483647", 10}, {"-2147483648", -11},
                {"x", 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(Load(std::string("[sys]\nbul=") + c.text).sys.bul, c.expected) << "bul=" << c.text;
@@ -256,7 +256,8 @@ class FailingReader : public IniReader {
 
   std::optional<std::string> Value(std::string_view section, std::string_view key) const override {
     if (section == section_ && key == key_) throw std::runtime_error("read failed");
-    if (key.find("Color") != std::string_view::npos || key.find("color") != std::string_view::npos) {
+    if (key.find("Color") != std::string_view::npos ||
+        key.find("color") != std::string_view::npos) {
       return "#010203";
     }
     if (key == "onlyOne") return "yes";

@@ -10,7 +10,7 @@
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "settings-test-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "station-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
@@ -21,6 +21,7 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
+  std::string Root() const { return path_.string(); }
   std::string Path(const std::string& name) const { return (path_ / name).string(); }
 
   // Writes content to name (bytes exactly as given) and answers its path.

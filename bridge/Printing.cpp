@@ -1,0 +1,66 @@
+#include "bridge/Printing.h"
+
+#include <exception>
+
+#include "bridge/PageParams.h"
+#include "childwindow/uwin.h"
+#include "mainwindow/uMain.h"
+
+using namespace platform;
+
+namespace {
+
+// The browser of a shell window that is still open, or null.
+TWVBrowser* BrowserOfLiveWindow(THandle handle) {
+  TForm* form = FindForm(handle);
+  if (form == nullptr) return nullptr;
+  if (FMain != nullptr && form == FMain) return &FMain->WVBrowser1;
+  if (auto* child = dynamic_cast<TFWIN*>(form)) return &child->WVBrowser1;
+  return nullptr;
+}
+
+// The job ends later; the window may have closed meanwhile, so it is looked
+// up again by its handle rather than kept.
+void AnswerPrinted(THandle window, bool printed) {
+  if (TWVBrowser* browser = BrowserOfLiveWindow(window)) {
+    browser->ExecuteScript(printed ? kPrintedOkScript : kPrintedFailedScript);
+  }
+}
+
+}  // namespace
+
+void PreparePrintSettings(TWVBrowser& browser) {
+  TCoreWebView2PrintSettings& settings = browser.PrintSettings();
+  settings.HeaderTitle.clear();
+  settings.FooterUri.clear();
+  settings.ShouldPrintHeaderAndFooter = false;
+  // The page height is left alone: a fixed height would cut every printed
+  // page into strips of that height.
+}
+
+void PrintPage(const nlohmann::json& params, TFWIN* window) {
+  const std::int32_t landscape = ReadParamInteger(params, "pl");
+  TForm& form = window != nullptr ? static_cast<TForm&>(*window) : *FMain;
+  TWVBrowser& browser = window != nullptr ? window->WVBrowser1 : FMain->WVBrowser1;
+
+  TCoreWebView2PrintSettings& settings = browser.PrintSettings();
+  settings.MarginTop = 0;
+  settings.MarginBottom = 0;
+  settings.MarginLeft = 0;
+  settings.MarginRight = 0;
+  settings.ShouldPrintHeaderAndFooter = false;
+  settings.Orientation = landscape != 0 ? COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE
+                                        : COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT;
+
+  const THandle handle = form.Handle();
+  bool started = false;
+  try {
+    started = browser.Print([handle](COREWEBVIEW2_PRINT_STATUS status) {
+      AnswerPrinted(handle, status == COREWEBVIEW2_PRINT_STATUS_SUCCEEDED);
+    });
+  } catch (const std::exception&) {
+    started = false;
+  }
+  // No job: the completion never comes, so the page hears of the failure now.
+  if (!started) browser.ExecuteScript(kPrintedFailedScript);
+}

@@ -1,0 +1,183 @@
+#include "childwindow/uwin.h"
+
+#include <string>
+
+#include "bridge/PageMessage.h"
+#include "bridge/Printing.h"
+#include "bridge/WindowMessages.h"
+#include "dialogs/uMyDialogs.h"
+#include "mainwindow/BrowserPolicies.h"
+#include "mainwindow/PageScripts.h"
+#include "mainwindow/TitleBar.h"
+#include "mainwindow/uMain.h"
+#include "protect/mnulr.h"
+#include "settings/Settings.h"
+
+using namespace platform;
+
+std::int32_t WindowCounter = 0;
+TChildWindowTable ChildWindows;
+
+TFWIN* TChildWindowTable::operator[](std::int64_t number) const {
+  if (number < kFirstChildWindowNumber || number > kLastChildWindowNumber) return nullptr;
+  return entries_[static_cast<std::size_t>(number)];
+}
+
+void TChildWindowTable::Enter(std::int32_t number, TFWIN& window) {
+  if (number < kFirstChildWindowNumber || number > kLastChildWindowNumber) return;
+  entries_[static_cast<std::size_t>(number)] = &window;
+}
+
+void TChildWindowTable::Forget(const TFWIN& window) {
+  const std::int64_t number = window.Tag;
+  if (number < kFirstChildWindowNumber || number > kLastChildWindowNumber) return;
+  TFWIN*& entry = entries_[static_cast<std::size_t>(number)];
+  if (entry == &window) entry = nullptr;
+}
+
+TFWIN::TFWIN(TForm* owner) : TFWINLayout(owner) {
+  OnCreate = [this](TForm& f) { FormCreate(f); };
+  OnShow = [this](TForm& f) { FormShow(f); };
+  OnResize = [this](TForm& f) { FormResize(f); };
+  OnClose = [this](TForm& f, TCloseAction& action) { FormClose(f, action); };
+  OnMove = [this](TForm& f) { FormMove(f); };
+
+  for (TImage* glyph : {&imgMin, &imgMax, &imgMax2, &imgCls}) {
+    glyph->OnClick = [this](TControl& s) { imgMinClick(s); };
+    glyph->OnMouseLeave = [this](TControl& s) { imgMinMouseLeave(s); };
+  }
+  imgMin.OnMouseEnter = [this](TControl& s) { imgMinMouseEnter(s); };
+  imgMax.OnMouseEnter = [this](TControl& s) { imgMaxMouseEnter(s); };
+  imgMax2.OnMouseEnter = [this](TControl& s) { imgMaxMouseEnter(s); };
+  imgCls.OnMouseEnter = [this](TControl& s) { imgClsMouseEnter(s); };
+
+  WVBrowser1.OnAfterCreated = [this](TWVBrowser& b) { WVBrowser1AfterCreated(b); };
+  WVBrowser1.OnNavigationCompleted = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1NavigationCompleted(b, a);
+  };
+  WVBrowser1.OnDOMContentLoaded = [this](TWVBrowser& b) { WVBrowser1DOMContentLoaded(b); };
+  WVBrowser1.OnWebMessageReceived = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1WebMessageReceived(b, a);
+  };
+  WVBrowser1.OnNewWindowRequested = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1NewWindowRequested(b, a);
+  };
+  WVBrowser1.OnScriptDialogOpening = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1ScriptDialogOpening(b, a);
+  };
+  WVBrowser1.OnContextMenuRequested = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1ContextMenuRequested(b, a);
+  };
+  WVBrowser1.OnServerCertificateErrorDetected = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1ServerCertificateErrorDetected(b, a);
+  };
+
+  SetMessageHandler(WM_SHOWCHILDMODAL, [](TMessage& msg) { ShowChildModal(msg); });
+  SetMessageHandler(WM_FOCUSPAGE, [this](TMessage&) {
+    WVBrowser1.MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  });
+}
+
+// Also when the window goes with its owner, never through its own close.
+TFWIN::~TFWIN() { ChildWindows.Forget(*this); }
+
+void TFWIN::FormCreate(TForm&) {}
+
+void TFWIN::FormShow(TForm&) {
+  WVBrowser1.CreateBrowserIn(WVWindowParent1);
+  ConstraintsMaxHeight = WorkArea().Height;
+  ToggleMaxButtons(plMax, plMax2, false);
+}
+
+void TFWIN::FormResize(TForm&) {
+  ToggleMaxButtons(plMax, plMax2, WindowState() == TWindowState::wsMaximized);
+}
+
+void TFWIN::FormClose(TForm&, TCloseAction& action) {
+  action = TCloseAction::caFree;
+  // However the window closes (page, glyph, window manager), its number no
+  // longer reaches it.
+  ChildWindows.Forget(*this);
+}
+
+void TFWIN::FormMove(TForm&) { WVBrowser1.NotifyParentWindowPositionChanged(); }
+
+void TFWIN::imgMinClick(TControl& sender) {
+  switch (sender.Tag) {
+    case 0:
+      ShowWindow(Handle(), SW_MINIMIZE);  // this window only, not the application
+      break;
+    case 1:
+      ShowWindow(Handle(), SW_SHOWMAXIMIZED);
+      break;
+    case 2:
+      ShowWindow(Handle(), SW_SHOWNORMAL);
+      break;
+    case 3:
+      Close();
+      break;
+    default:
+      break;
+  }
+}
+
+void TFWIN::imgMinMouseEnter(TControl& sender) { ShowGlyphHover(sender); }
+void TFWIN::imgMaxMouseEnter(TControl& sender) { ShowGlyphHover(sender); }
+void TFWIN::imgClsMouseEnter(TControl& sender) { ShowGlyphHover(sender); }
+void TFWIN::imgMinMouseLeave(TControl& sender) { HideGlyphHover(sender); }
+
+void TFWIN::WVBrowser1AfterCreated(TWVBrowser&) {
+  WVBrowser1.FitToHost();
+  WVBrowser1.SetUserAgent(kShellUserAgent);
+  // A decoding error leaves here: the window loads nothing and keeps its wait panel.
+  WithDecodedAddress(
+      [this](const std::string& address) {
+        std::string target = address + PagePath;
+        UseThenWipe(target, [this](const std::string& uri) { WVBrowser1.Navigate(uri); });
+      },
+      Settings().sys.bul, Settings().sys.bu);
+  WVBrowser1.SetIsStatusBarEnabled(false);
+  WVBrowser1.SetAreDefaultScriptDialogsEnabled(false);  // the shell's own dialogs instead
+  WVBrowser1.SetIsPasswordAutosaveEnabled(false);
+  WVBrowser1.SetIsGeneralAutofillEnabled(false);
+  PreparePrintSettings(WVBrowser1);
+}
+
+void TFWIN::WVBrowser1NavigationCompleted(TWVBrowser&,
+                                          TCoreWebView2NavigationCompletedEventArgs&) {
+  Panel1.Visible = false;  // successful or not: a child has no offline page
+}
+
+void TFWIN::WVBrowser1DOMContentLoaded(TWVBrowser&) {
+  WVBrowser1.ExecuteScript(kInjectedPageScript);
+}
+
+void TFWIN::WVBrowser1WebMessageReceived(TWVBrowser&,
+                                         TCoreWebView2WebMessageReceivedEventArgs& args) {
+  HandlePageMessage(args, Tag, this);
+}
+
+void TFWIN::WVBrowser1NewWindowRequested(TWVBrowser&,
+                                         TCoreWebView2NewWindowRequestedEventArgs& args) {
+  HandleNewWindowRequest(args, this);
+}
+
+void TFWIN::WVBrowser1ScriptDialogOpening(TWVBrowser&,
+                                          TCoreWebView2ScriptDialogOpeningEventArgs& args) {
+  HandleScriptDialog(args, *this, false);
+}
+
+void TFWIN::WVBrowser1ContextMenuRequested(TWVBrowser&,
+                                           TCoreWebView2ContextMenuRequestedEventArgs& args) {
+  ApplyContextMenuPolicy(args);
+}
+
+void TFWIN::WVBrowser1ServerCertificateErrorDetected(
+    TWVBrowser&, TCoreWebView2ServerCertificateErrorDetectedEventArgs& args) {
+  ApplyCertificateErrorPolicy(args);
+}
+
+void ShowChildModal(TMessage& msg) {
+  if (msg.WParam <= 1 || msg.WParam > static_cast<std::uintptr_t>(kLastChildWindowNumber)) return;
+  if (TFWIN* child = ChildWindows[static_cast<std::int64_t>(msg.WParam)]) child->ShowModal();
+}

@@ -1,0 +1,136 @@
+#include "dialogs/uMyDialogs.h"
+
+#include "bridge/WindowMessages.h"
+#include "childwindow/uwin.h"
+#include "mainwindow/TitleBar.h"
+#include "settings/Settings.h"
+
+using namespace platform;
+
+TFMyDialogs* FMyDialogs = nullptr;
+
+namespace {
+
+enum DialogKind { kAlert = 0, kConfirm = 1, kPrompt = 2 };
+
+// Colours and strip height from the settings.
+void ApplyDialogSettings(TFMyDialogs& dialog) {
+  const ShellSettings& settings = Settings();
+  dialog.Color = settings.formBgColor;
+  dialog.BorderWidth = settings.formBgBorder;
+  dialog.pl_task.Height = settings.titlebar.barHeight;
+  dialog.pl_task.ParentColor = true;
+}
+
+}  // namespace
+
+std::string TrimPromptAnswer(const std::string& text) {
+  auto isTrimmed = [](char c) { return static_cast<unsigned char>(c) < 33; };
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && isTrimmed(text[begin])) ++begin;
+  while (end > begin && isTrimmed(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+TFMyDialogs::TFMyDialogs(TForm* owner) : TFMyDialogsLayout(owner) {
+  FMyDialogs = this;
+  OnCreate = [this](TForm& f) { FormCreate(f); };
+  OnShow = [this](TForm& f) { FormShow(f); };
+  BBOK.OnClick = [this](TControl& c) { BBOKClick(c); };
+  BBOK2.OnClick = [this](TControl& c) { BBOK2Click(c); };
+  BBCancal.OnClick = [this](TControl& c) { BBCancalClick(c); };
+  imgCls.OnClick = [this](TControl& c) { imgClsClick(c); };
+  imgCls.OnMouseEnter = [this](TControl& c) { imgClsMouseEnter(c); };
+  imgCls.OnMouseLeave = [this](TControl& c) { imgClsMouseLeave(c); };
+  pl_task.OnMouseDown = [this](TControl& c, TMouseButton b, int x, int y) {
+    pl_taskMouseDown(c, b, x, y);
+  };
+}
+
+TFMyDialogs::~TFMyDialogs() {
+  if (FMyDialogs == this) FMyDialogs = nullptr;
+}
+
+void TFMyDialogs::FormCreate(TForm&) {
+  TabStop = false;
+  ApplyDialogSettings(*this);
+}
+
+void TFMyDialogs::FormShow(TForm&) {
+  if (FKind == kAlert && plbb1.Visible) {
+    FocusControl(BBOK);
+  } else if (FKind == kConfirm && plbb2.Visible) {
+    FocusControl(BBOK2);
+  } else if (FKind == kPrompt && plmsgquery.Visible) {
+    FocusControl(edmsg);
+    edmsg.SelectAll();
+  }
+}
+
+void TFMyDialogs::BBOKClick(TControl&) { FAccepted = 1; }
+
+void TFMyDialogs::BBOK2Click(TControl&) {
+  FAccepted = 1;
+  FText = TrimPromptAnswer(edmsg.Text);
+}
+
+void TFMyDialogs::BBCancalClick(TControl&) { FAccepted = 0; }
+
+// Any close but an OK button refuses the dialog.
+void TFMyDialogs::imgClsClick(TControl&) { Close(); }
+
+void TFMyDialogs::imgClsMouseEnter(TControl& sender) { ShowGlyphHover(sender); }
+
+void TFMyDialogs::imgClsMouseLeave(TControl& sender) { HideGlyphHover(sender); }
+
+// Frameless: the strip lets the user move the dialog with the mouse.
+void TFMyDialogs::pl_taskMouseDown(TControl&, TMouseButton, int, int) { StartWindowMove(Handle()); }
+
+bool PrepareDialog(TFMyDialogs& dialog, int kind, const std::string& message,
+                   const std::string& text) {
+  dialog.FKind = kind;
+  dialog.FAccepted = 0;
+
+  dialog.plbb1.Visible = kind == kAlert;
+  dialog.plbb2.Visible = kind == kConfirm || kind == kPrompt;
+  dialog.plmsg.Visible = kind == kAlert || kind == kConfirm;
+  dialog.plmsgquery.Visible = kind == kPrompt;
+  // Both fill the space between the title strip and the visible button row.
+  dialog.plmsg.Align = TAlign::alClient;
+  dialog.plmsgquery.Align = TAlign::alClient;
+
+  if (kind == kAlert || kind == kConfirm) dialog.plmsg.Caption = message;
+  dialog.FText = text;
+  if (kind == kPrompt) {
+    dialog.lbmsg.Caption = message;
+    dialog.edmsg.Text = dialog.FText;
+  }
+  ApplyDialogSettings(dialog);
+  return kind == kAlert || kind == kConfirm || kind == kPrompt;
+}
+
+void HandleScriptDialog(TCoreWebView2ScriptDialogOpeningEventArgs& args, TForm& owner,
+                        bool mainWindow) {
+  TFMyDialogs* dialog = FMyDialogs;
+  // There is one dialog: a page's dialog raised while it already shows (from
+  // another window) stays unanswered, which the page takes as a refusal.
+  if (dialog == nullptr || dialog->IsModal()) return;
+
+  const std::string message = args.Message;
+  const std::string resultText = args.ResultText;
+  if (!PrepareDialog(*dialog, args.Kind, message, resultText)) return;
+
+  const THandle ownerHandle = owner.Handle();
+  dialog->ShowModal();
+
+  // The owner may have gone while the dialog showed; the answer still goes back.
+  if (FindForm(ownerHandle) != nullptr) {
+    if (mainWindow) owner.BringToFront();
+    PostMessage(ownerHandle, WM_FOCUSPAGE, static_cast<std::uintptr_t>(WindowCounter), 0);
+  }
+  if (dialog->FAccepted == 1) {
+    args.ResultText = dialog->FText;
+    args.Accept();
+  }
+}

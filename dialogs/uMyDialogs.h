@@ -1,0 +1,45 @@
+#pragma once
+// The shell's own script dialog: one form, reused for the alert, confirm and
+// prompt boxes of every browser window, shown modally inside the browser's
+// event and answered before the event returns.
+#include <string>
+
+#include "forms/FMyDialogsLayout.h"
+#include "platform/browser/EventArgs.h"
+
+class TFMyDialogs : public TFMyDialogsLayout {
+ public:
+  explicit TFMyDialogs(platform::TForm* owner = nullptr);
+  ~TFMyDialogs() override;
+
+  int FKind = 0;      // the script dialog's kind (alert 0, confirm 1, prompt 2)
+  int FAccepted = 0;  // 1 when answered with an OK button
+  std::string FText;  // the prompt text: the initial value going in, the answer coming out
+
+  void FormCreate(platform::TForm& sender);
+  void FormShow(platform::TForm& sender);
+  void BBOKClick(platform::TControl& sender);
+  void BBOK2Click(platform::TControl& sender);
+  void BBCancalClick(platform::TControl& sender);
+  void imgClsClick(platform::TControl& sender);
+  void imgClsMouseEnter(platform::TControl& sender);
+  void imgClsMouseLeave(platform::TControl& sender);
+  void pl_taskMouseDown(platform::TControl& sender, platform::TMouseButton button, int x, int y);
+};
+
+// The application's dialog form (null before start-up creates it).
+extern TFMyDialogs* FMyDialogs;
+
+// Lays the dialog out for a kind with its message and initial text; answers
+// whether it is to be shown (kinds 0..2 only).
+bool PrepareDialog(TFMyDialogs& dialog, int kind, const std::string& message,
+                   const std::string& text);
+
+// The script-dialog event of a browser window: shows the dialog modally, then
+// hands focus back to owner's page (WM_FOCUSPAGE) and answers the event.
+// mainWindow: owner is the main window, which also takes the input focus back.
+void HandleScriptDialog(platform::TCoreWebView2ScriptDialogOpeningEventArgs& args,
+                        platform::TForm& owner, bool mainWindow);
+
+// The text without the characters below code 33 at both ends.
+std::string TrimPromptAnswer(const std::string& text);

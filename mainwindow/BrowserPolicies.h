@@ -1,0 +1,18 @@
+#pragma once
+// How the shell's browsers meet context menus, accelerator keys and server
+// certificate errors.
+#include "platform/browser/EventArgs.h"
+
+// Empties the menu unless the settings unlock it (rMenu); an empty menu is not shown.
+void ApplyContextMenuPolicy(platform::TCoreWebView2ContextMenuRequestedEventArgs& args);
+
+// Keeps the browser's default: a rejected certificate stays rejected.
+void ApplyCertificateErrorPolicy(
+    platform::TCoreWebView2ServerCertificateErrorDetectedEventArgs& args);
+
+// Whether the main browser swallows the key: on key-down only, P (print) and
+// F1 to F12 (help, reload, developer tools, ...).
+bool IsSwallowedAcceleratorKey(platform::COREWEBVIEW2_KEY_EVENT_KIND kind, unsigned virtualKey);
+
+// Marks swallowed keys handled, so that the browser takes no action on them.
+void ApplyAcceleratorKeyPolicy(platform::TCoreWebView2AcceleratorKeyPressedEventArgs& args);

@@ -1,0 +1,85 @@
+#include "mainwindow/TitleBar.h"
+
+#include <optional>
+
+#include "settings/Settings.h"
+
+using namespace platform;
+
+namespace {
+
+enum { kWantMin = 0, kWantMax = 1, kWantClose = 2 };
+
+// Widens the strip by the cell's width to the left, so that its right end stays put.
+void AddCell(TPanel& strip, TPanel& cell) {
+  strip.Width = strip.Width + cell.Width;
+  strip.Left = strip.Left - cell.Width;
+}
+
+std::optional<TColor> HoverColorOf(const TControl& glyph) {
+  const TtitlebarIniVal& bar = Settings().titlebar;
+  switch (glyph.Tag) {
+    case 0:
+      return bar.btMinHoverColor;
+    case 1:
+    case 2:
+      return bar.btMaxHoverColor;
+    case 3:
+      return bar.btCloseHoverColor;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void LayoutTitleBar(TPanel& strip, TPanel& minCell, TPanel& maxCell, TPanel& restoreCell,
+                    TPanel& closeCell, const std::array<int, 3>& wanted) {
+  const ShellSettings& settings = Settings();
+  const TtitlebarIniVal& bar = settings.titlebar;
+
+  strip.ParentColor = false;
+  strip.Color = bar.BgColor;
+  strip.AutoSize = false;
+  strip.Top = bar.barTop;
+  strip.Height = bar.barHeight;
+  strip.Width = 2;
+  strip.Left = strip.Left - settings.formBgBorder;
+
+  if (bar.btClose && wanted[kWantClose] == 1) {
+    closeCell.Width = bar.btWidth;
+    closeCell.Visible = true;
+    AddCell(strip, closeCell);
+  }
+  if (bar.btMax && wanted[kWantMax] == 1) {
+    maxCell.Width = bar.btWidth;
+    restoreCell.Width = bar.btWidth;
+    maxCell.Visible = true;
+    restoreCell.Visible = true;
+    AddCell(strip, maxCell);  // one place: only one of the two shows at a time
+  }
+  if (bar.btMin && wanted[kWantMin] == 1) {
+    minCell.Width = bar.btWidth;
+    minCell.Visible = true;
+    AddCell(strip, minCell);
+  }
+  strip.Visible = strip.Width > 2;
+}
+
+void ToggleMaxButtons(TPanel& maxCell, TPanel& restoreCell, bool maximised) {
+  if (!maxCell.Visible && !restoreCell.Visible) return;
+  maxCell.Visible = !maximised;
+  restoreCell.Visible = maximised;
+}
+
+void ShowGlyphHover(TControl& glyph) {
+  TControl* cell = glyph.Parent();
+  std::optional<TColor> color = HoverColorOf(glyph);
+  if (cell == nullptr || !color) return;
+  cell->ParentColor = false;
+  cell->Color = *color;
+}
+
+void HideGlyphHover(TControl& glyph) {
+  if (TControl* cell = glyph.Parent()) cell->ParentColor = true;
+}

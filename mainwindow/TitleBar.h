@@ -1,0 +1,25 @@
+#pragma once
+// The title-bar strip of the frameless windows: a row of minimise,
+// maximise/restore and close cells at the top-right corner. The main window
+// and the child windows share these routines.
+#include <array>
+
+#include "platform/toolkit/Controls.h"
+
+// Sizes and shows the strip and its cells from the title-bar settings.
+// wanted: minimise, maximise, close; 1 asks for the button, which is then shown
+// when its settings switch is on too. The caller has placed the strip at the
+// right edge of its form first (width 2, left = client width - 2).
+void LayoutTitleBar(platform::TPanel& strip, platform::TPanel& minCell, platform::TPanel& maxCell,
+                    platform::TPanel& restoreCell, platform::TPanel& closeCell,
+                    const std::array<int, 3>& wanted);
+
+// Shows the maximise cell for a normal window and the restore cell for a
+// maximised one; when both are hidden (no maximise button) they stay hidden.
+void ToggleMaxButtons(platform::TPanel& maxCell, platform::TPanel& restoreCell, bool maximised);
+
+// The mouse entered or left a glyph: its cell takes the hover colour of the
+// glyph's button (by Tag: 0 minimise, 1 maximise, 2 restore, 3 close) or the
+// strip's colour again.
+void ShowGlyphHover(platform::TControl& glyph);
+void HideGlyphHover(platform::TControl& glyph);

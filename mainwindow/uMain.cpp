@@ -1,0 +1,317 @@
+#include "mainwindow/uMain.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "bridge/PageMessage.h"
+#include "bridge/Printing.h"
+#include "bridge/Speech.h"
+#include "bridge/WindowMessages.h"
+#include "childwindow/uwin.h"
+#include "dialogs/uMyDialogs.h"
+#include "mainwindow/BrowserPolicies.h"
+#include "mainwindow/PageScripts.h"
+#include "mainwindow/TitleBar.h"
+#include "platform/browser/WVLoader.h"
+#include "platform/system/Process.h"
+#include "protect/mnulr.h"
+#include "settings/Settings.h"
+
+using namespace platform;
+
+TFMain* FMain = nullptr;
+
+namespace {
+
+constexpr int kRuntimePolls = 6;
+constexpr int kCloseWaitMs = 800;
+constexpr char kRuntimeNotReadyCaption[] = "无法加载,请关闭后再打开....";
+constexpr char kCloseScript[] = "iClose();";
+constexpr char kLocalAssetsHost[] = "local.assets";
+
+}  // namespace
+
+std::string LocalAssetsFolder() {
+  return FolderOf(ExecutablePath()) + "/CustomCache/EBWebView/Crashpresd";
+}
+
+TFMain::TFMain(TForm* owner) : TFMainLayout(owner) {
+  FMain = this;
+
+  OnCreate = [this](TForm& f) { FormCreate(f); };
+  OnShow = [this](TForm& f) { FormShow(f); };
+  OnResize = [this](TForm& f) { FormResize(f); };
+  OnCloseQuery = [this](TForm& f, bool& canClose) { FormCloseQuery(f, canClose); };
+  OnMove = [this](TForm& f) { FormMove(f); };
+
+  for (TImage* glyph : {&imgMin, &imgMax, &imgMax2, &imgCls}) {
+    glyph->OnClick = [this](TControl& c) { imgMinClick(c); };
+    glyph->OnMouseLeave = [this](TControl& c) { imgMinMouseLeave(c); };
+  }
+  imgMin.OnMouseEnter = [this](TControl& c) { imgMinMouseEnter(c); };
+  imgMax.OnMouseEnter = [this](TControl& c) { imgMaxMouseEnter(c); };
+  imgMax2.OnMouseEnter = [this](TControl& c) { imgMaxMouseEnter(c); };
+  imgCls.OnMouseEnter = [this](TControl& c) { imgClsMouseEnter(c); };
+
+  WVBrowser1.OnAfterCreated = [this](TWVBrowser& b) { WVBrowser1AfterCreated(b); };
+  WVBrowser1.OnNavigationStarting = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1NavigationStarting(b, a);
+  };
+  WVBrowser1.OnNavigationCompleted = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1NavigationCompleted(b, a);
+  };
+  WVBrowser1.OnDOMContentLoaded = [this](TWVBrowser& b) { WVBrowser1DOMContentLoaded(b); };
+  WVBrowser1.OnWebMessageReceived = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1WebMessageReceived(b, a);
+  };
+  WVBrowser1.OnNewWindowRequested = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1NewWindowRequested(b, a);
+  };
+  WVBrowser1.OnScriptDialogOpening = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1ScriptDialogOpening(b, a);
+  };
+  WVBrowser1.OnAcceleratorKeyPressed = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1AcceleratorKeyPressed(b, a);
+  };
+  WVBrowser1.OnContextMenuRequested = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1ContextMenuRequested(b, a);
+  };
+  WVBrowser1.OnServerCertificateErrorDetected = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1ServerCertificateErrorDetected(b, a);
+  };
+
+  SetMessageHandler(WM_GOHOME, [this](TMessage& m) { WMGoHome(m); });
+  SetMessageHandler(WM_SPEAKTEXT, [this](TMessage& m) { WMSpeakText(m); });
+  SetMessageHandler(WM_SHOWCHILDMODAL, [this](TMessage& m) { WMShowChildModal(m); });
+  SetMessageHandler(WM_FOCUSPAGE, [this](TMessage& m) { WMFocusPage(m); });
+}
+
+TFMain::~TFMain() {
+  StopTimers();
+  if (FMain == this) FMain = nullptr;
+}
+
+void TFMain::StopTimers() {
+  if (splashTimer_) Backend().StopTimer(*splashTimer_);
+  if (closeTimer_) Backend().StopTimer(*closeTimer_);
+  splashTimer_.reset();
+  closeTimer_.reset();
+}
+
+// --- form ---
+
+void TFMain::FormCreate(TForm&) {
+  const ShellSettings& settings = Settings();
+  WindowCounter = 1;  // the main window is window 1
+
+  // The border width insets the aligned children: a frame in the form colour.
+  Color = settings.formBgColor;
+  BorderWidth = settings.formBgBorder;
+
+  Panel1.Align = TAlign::alClient;
+  Panel1.Color = settings.flash.bgColor;
+  Panel1.Font.Color = settings.flash.textColor;
+  Panel1.Font.SetSize(settings.flash.textSize);
+  pl_right.Font.Color = settings.flash.textColor;
+
+  const TRect workArea = WorkArea();
+  Height = std::min(settings.sys.minHeight, workArea.Height);
+  Width = std::min(settings.sys.minWidth, workArea.Width);
+
+  pl_task.Width = 2;
+  pl_task.Left = ClientWidth() - 2;
+  // The window has no system frame or caption: every backend shows the
+  // shell's forms undecorated, so there are no style bits to clear here.
+  LayoutTitleBar(pl_task, plMin, plMax, plMax2, plClose, {1, 1, 1});
+  ConstraintsMaxHeight = workArea.Height;
+
+  try {
+    Voice = CreateOleObject("SAPI.SpVoice");
+  } catch (const std::exception& error) {
+    // Reported once; the window opens without a voice.
+    Application->ShowException(error.what());
+  }
+}
+
+void TFMain::FormShow(TForm&) {
+  // The environment is normally ready long before the window shows; the
+  // polls give it a last few milliseconds, without handling any message.
+  bool ready = false;
+  for (int poll = 0; poll < kRuntimePolls; ++poll) {
+    if (GlobalWebView2Loader != nullptr && GlobalWebView2Loader->RuntimeReady()) {
+      WVBrowser1.CreateBrowserIn(WVWindowParent1);
+      ready = true;
+      break;
+    }
+    platform::Sleep(1);
+  }
+  if (ready) {
+    ShowWindow(Handle(), SW_SHOWMAXIMIZED);
+    Panel1.Caption = SplashCaption(Settings().flash.text);
+  } else {
+    Panel1.Caption = kRuntimeNotReadyCaption;
+  }
+}
+
+void TFMain::FormResize(TForm&) {
+  ToggleMaxButtons(plMax, plMax2, WindowState() == TWindowState::wsMaximized);
+}
+
+// Every close of the main window gives the page its iClose() call and 800 ms
+// before the window goes. The wait runs on a timer, so the window keeps
+// painting and the page's script can finish meanwhile.
+void TFMain::FormCloseQuery(TForm&, bool& canClose) {
+  if (closeConfirmed_) {
+    canClose = true;
+    return;
+  }
+  canClose = false;
+  if (closeTimer_) return;  // already waiting: the pending close goes ahead as planned
+  WVBrowser1.ExecuteScriptWithResult(kCloseScript);
+  closeTimer_ = Backend().StartTimer(kCloseWaitMs, [this] {
+    closeTimer_.reset();
+    closeConfirmed_ = true;
+    SafeCall([this] { Close(); });
+  });
+}
+
+void TFMain::FormMove(TForm&) { WVBrowser1.NotifyParentWindowPositionChanged(); }
+
+// --- title bar ---
+
+void TFMain::imgMinClick(TControl& sender) {
+  switch (sender.Tag) {
+    case 0:
+      Application->Minimize();
+      break;
+    case 1:
+      ShowWindow(Handle(), SW_SHOWMAXIMIZED);
+      break;
+    case 2:
+      ShowWindow(Handle(), SW_SHOWNORMAL);
+      break;
+    case 3:
+      Close();
+      break;
+    default:
+      break;
+  }
+}
+
+void TFMain::imgMinMouseEnter(TControl& sender) { ShowGlyphHover(sender); }
+void TFMain::imgMaxMouseEnter(TControl& sender) { ShowGlyphHover(sender); }
+void TFMain::imgClsMouseEnter(TControl& sender) { ShowGlyphHover(sender); }
+void TFMain::imgMinMouseLeave(TControl& sender) { HideGlyphHover(sender); }
+
+// --- browser ---
+
+void TFMain::NavigateTo(const std::string& address) { WVBrowser1.Navigate(address); }
+
+// A decoding error of the server address leaves this handler at step 2 (the
+// toolkit reports it); the later steps are then not carried out.
+void TFMain::WVBrowser1AfterCreated(TWVBrowser&) {
+  const ShellSettings& settings = Settings();
+  WVBrowser1.SetUserAgent(kShellUserAgent);
+  WithDecodedAddress([this](const std::string& address) { NavigateTo(address); }, settings.sys.bul,
+                     settings.sys.bu);
+  WVBrowser1.SetIsStatusBarEnabled(false);
+  WVBrowser1.SetIsPasswordAutosaveEnabled(false);
+  WVBrowser1.SetIsGeneralAutofillEnabled(false);
+  WVBrowser1.SetAreDefaultScriptDialogsEnabled(false);  // the shell's own dialogs answer them
+  WVBrowser1.SetAreDevToolsEnabled(RMenuEnabled(settings.sys));
+  PreparePrintSettings(WVBrowser1);
+  WVBrowser1.ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS_BROWSING_HISTORY);
+  WVBrowser1.ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS_COOKIES);
+  WVWindowParent1.FitToHost();
+  WVBrowser1.SetVirtualHostNameToFolderMapping(kLocalAssetsHost, LocalAssetsFolder(),
+                                               COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND_ALLOW);
+}
+
+// Every navigation of the main browser proceeds unchanged.
+void TFMain::WVBrowser1NavigationStarting(TWVBrowser&, TCoreWebView2NavigationStartingEventArgs&) {}
+
+void TFMain::WVBrowser1NavigationCompleted(TWVBrowser&,
+                                           TCoreWebView2NavigationCompletedEventArgs& args) {
+  if (args.IsSuccess) {
+    ScheduleSplashHide();
+    return;
+  }
+  // Aborted: another navigation replaced this one and reports for itself.
+  if (args.WebErrorStatus == COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED) return;
+  WVBrowser1.NavigateToString(BuildOfflinePage(Settings().titlebar.BgColorText));
+}
+
+// The splash panel stays flash.wait ms after the navigation, then the pending
+// messages are handled once and it goes. A timer keeps the window alive
+// meanwhile; a newer navigation's completion starts the wait again.
+void TFMain::ScheduleSplashHide() {
+  if (splashTimer_) Backend().StopTimer(*splashTimer_);
+  splashTimer_.reset();
+  const int wait = Settings().flash.wait;
+  if (wait <= 0) {
+    HideSplash();
+    return;
+  }
+  splashTimer_ = Backend().StartTimer(wait, [this] {
+    splashTimer_.reset();
+    SafeCall([this] { HideSplash(); });
+  });
+}
+
+void TFMain::HideSplash() {
+  Application->ProcessMessages();
+  Panel1.Visible = false;
+}
+
+void TFMain::WVBrowser1DOMContentLoaded(TWVBrowser&) {
+  WVBrowser1.ExecuteScript(kInjectedPageScript);
+}
+
+void TFMain::WVBrowser1WebMessageReceived(TWVBrowser&,
+                                          TCoreWebView2WebMessageReceivedEventArgs& args) {
+  HandlePageMessage(args, 1, nullptr);
+}
+
+void TFMain::WVBrowser1NewWindowRequested(TWVBrowser&,
+                                          TCoreWebView2NewWindowRequestedEventArgs& args) {
+  HandleNewWindowRequest(args, nullptr);
+}
+
+void TFMain::WVBrowser1ScriptDialogOpening(TWVBrowser&,
+                                           TCoreWebView2ScriptDialogOpeningEventArgs& args) {
+  HandleScriptDialog(args, *this, true);
+}
+
+void TFMain::WVBrowser1AcceleratorKeyPressed(TWVBrowser&,
+                                             TCoreWebView2AcceleratorKeyPressedEventArgs& args) {
+  ApplyAcceleratorKeyPolicy(args);
+}
+
+void TFMain::WVBrowser1ContextMenuRequested(TWVBrowser&,
+                                            TCoreWebView2ContextMenuRequestedEventArgs& args) {
+  ApplyContextMenuPolicy(args);
+}
+
+void TFMain::WVBrowser1ServerCertificateErrorDetected(
+    TWVBrowser&, TCoreWebView2ServerCertificateErrorDetectedEventArgs& args) {
+  ApplyCertificateErrorPolicy(args);
+}
+
+// --- window messages ---
+
+// The page's "Home": back to the server address, with the splash panel
+// until that navigation completes.
+void TFMain::WMGoHome(TMessage&) {
+  const ShellSettings& settings = Settings();
+  WithDecodedAddress([this](const std::string& address) { NavigateTo(address); }, settings.sys.bul,
+                     settings.sys.bu);
+  Panel1.Visible = true;
+}
+
+void TFMain::WMSpeakText(TMessage&) { SpeakPendingText(Voice.get()); }
+
+void TFMain::WMShowChildModal(TMessage& msg) { ShowChildModal(msg); }
+
+void TFMain::WMFocusPage(TMessage&) {
+  WVBrowser1.MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}

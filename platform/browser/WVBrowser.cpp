@@ -1,0 +1,191 @@
+// The browser component: keeps the settings until the engine exists, hands
+// operations to the engine and dispatches its events to the handlers.
+#include "platform/browser/WVBrowser.h"
+
+#include "platform/browser/WVLoader.h"
+#include "platform/toolkit/Forms.h"
+#include "platform/toolkit/WindowSystem.h"
+
+namespace platform {
+
+void TWVWindowParent::FitToHost() {
+  if (Browser) Browser->FitToHost();
+}
+
+TWVBrowser::TWVBrowser() = default;
+
+// The host is left alone: it may be gone already when the form's members
+// are destroyed in the other order.
+TWVBrowser::~TWVBrowser() = default;
+
+bool TWVBrowser::CreateBrowserIn(TWVWindowParent& host) {
+  if (engine_) return false;  // one engine per component
+  if (!GlobalWebView2Loader || !GlobalWebView2Loader->RuntimeReady()) return false;
+  TForm* form = host.Form();
+  if (!form || !form->Realized()) return false;
+  engine_ = GlobalWebView2Loader->Runtime()->CreateBrowser(Backend().NativeHandle(host), *this);
+  if (!engine_) return false;
+  host_ = &host;
+  host.Browser = this;
+  engine_->ApplySettings(settings_);
+  return true;
+}
+
+void TWVBrowser::SettingsChanged() {
+  if (engine_) engine_->ApplySettings(settings_);
+}
+
+void TWVBrowser::SetUserAgent(const std::string& userAgent) {
+  settings_.UserAgent = userAgent;
+  SettingsChanged();
+}
+
+void TWVBrowser::SetIsStatusBarEnabled(bool on) {
+  settings_.IsStatusBarEnabled = on;
+  SettingsChanged();
+}
+
+void TWVBrowser::SetIsPasswordAutosaveEnabled(bool on) {
+  settings_.IsPasswordAutosaveEnabled = on;
+  SettingsChanged();
+}
+
+void TWVBrowser::SetIsGeneralAutofillEnabled(bool on) {
+  settings_.IsGeneralAutofillEnabled = on;
+  SettingsChanged();
+}
+
+void TWVBrowser::SetAreDefaultScriptDialogsEnabled(bool on) {
+  settings_.AreDefaultScriptDialogsEnabled = on;
+  SettingsChanged();
+}
+
+void TWVBrowser::SetAreDevToolsEnabled(bool on) {
+  settings_.AreDevToolsEnabled = on;
+  SettingsChanged();
+}
+
+bool TWVBrowser::Navigate(const std::string& uri) {
+  if (!created_) return false;
+  engine_->Navigate(uri);
+  return true;
+}
+
+bool TWVBrowser::NavigateToString(const std::string& html) {
+  if (!created_) return false;
+  engine_->NavigateToString(html);
+  return true;
+}
+
+bool TWVBrowser::ExecuteScript(const std::string& script) {
+  if (!created_) return false;
+  engine_->ExecuteScript(script);
+  return true;
+}
+
+bool TWVBrowser::ExecuteScriptWithResult(const std::string& script) {
+  return ExecuteScript(script);  // the result is never used
+}
+
+bool TWVBrowser::ClearBrowsingData(std::uint32_t kinds) {
+  if (!created_) return false;
+  engine_->ClearBrowsingData(kinds);
+  return true;
+}
+
+bool TWVBrowser::SetVirtualHostNameToFolderMapping(const std::string& host,
+                                                   const std::string& folder,
+                                                   COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND access) {
+  if (!created_) return false;
+  engine_->SetVirtualHostNameToFolderMapping(host, folder, access);
+  return true;
+}
+
+bool TWVBrowser::Print(PrintCompletedHandler done) {
+  if (!created_) return false;
+  engine_->Print(printSettings_, [done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
+    SafeCall([&done, status] {
+      if (done) done(status);
+    });
+  });
+  return true;
+}
+
+bool TWVBrowser::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
+  if (!created_) return false;
+  engine_->MoveFocus(reason);
+  return true;
+}
+
+void TWVBrowser::NotifyParentWindowPositionChanged() {
+  if (created_) engine_->NotifyParentWindowPositionChanged();
+}
+
+void TWVBrowser::FitToHost() {
+  if (created_) engine_->FitToHost();
+}
+
+void TWVBrowser::EngineCreated() {
+  created_ = true;
+  FitToHost();
+  SafeCall([this] {
+    if (OnAfterCreated) OnAfterCreated(*this);
+  });
+}
+
+void TWVBrowser::EngineNavigationStarting(TCoreWebView2NavigationStartingEventArgs& args) {
+  SafeCall([this, &args] {
+    if (OnNavigationStarting) OnNavigationStarting(*this, args);
+  });
+}
+
+void TWVBrowser::EngineNavigationCompleted(TCoreWebView2NavigationCompletedEventArgs& args) {
+  SafeCall([this, &args] {
+    if (OnNavigationCompleted) OnNavigationCompleted(*this, args);
+  });
+}
+
+void TWVBrowser::EngineDOMContentLoaded() {
+  SafeCall([this] {
+    if (OnDOMContentLoaded) OnDOMContentLoaded(*this);
+  });
+}
+
+void TWVBrowser::EngineWebMessageReceived(TCoreWebView2WebMessageReceivedEventArgs& args) {
+  SafeCall([this, &args] {
+    if (OnWebMessageReceived) OnWebMessageReceived(*this, args);
+  });
+}
+
+void TWVBrowser::EngineNewWindowRequested(TCoreWebView2NewWindowRequestedEventArgs& args) {
+  SafeCall([this, &args] {
+    if (OnNewWindowRequested) OnNewWindowRequested(*this, args);
+  });
+}
+
+void TWVBrowser::EngineScriptDialogOpening(TCoreWebView2ScriptDialogOpeningEventArgs& args) {
+  SafeCall([this, &args] {
+    if (OnScriptDialogOpening) OnScriptDialogOpening(*this, args);
+  });
+}
+
+void TWVBrowser::EngineAcceleratorKeyPressed(TCoreWebView2AcceleratorKeyPressedEventArgs& args) {
+  SafeCall([this, &args] {
+    if (OnAcceleratorKeyPressed) OnAcceleratorKeyPressed(*this, args);
+  });
+}
+
+void TWVBrowser::EngineContextMenuRequested(TCoreWebView2ContextMenuRequestedEventArgs& args) {
+  SafeCall([this, &args] {
+    if (OnContextMenuRequested) OnContextMenuRequested(*this, args);
+  });
+}
+
+void TWVBrowser::EngineServerCertificateErrorDetected(
+    TCoreWebView2ServerCertificateErrorDetectedEventArgs& args) {
+  SafeCall([this, &args] {
+    if (OnServerCertificateErrorDetected) OnServerCertificateErrorDetected(*this, args);
+  });
+}
+
+}  // namespace platform

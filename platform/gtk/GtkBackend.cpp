@@ -1,0 +1,315 @@
+#include "platform/gtk/GtkBackend.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/gtk/NativeForm.h"
+#include "platform/gtk/RuntimeModule.h"
+#include "platform/gtk/SpeechVoice.h"
+#include "platform/toolkit/Automation.h"
+
+namespace platform {
+
+WindowSystem& Backend() {
+  static gtk::GtkBackend backend;
+  return backend;
+}
+
+namespace gtk {
+
+namespace {
+
+// A task handed to GLib: runs inside SafeCall, freed by GLib's destroy notify.
+struct Task {
+  std::function<void()> run;
+};
+
+gboolean RunTask(gpointer data) {
+  SafeCall(static_cast<Task*>(data)->run);
+  return G_SOURCE_REMOVE;
+}
+
+void FreeTask(gpointer data) { delete static_cast<Task*>(data); }
+
+GdkMonitor* MonitorOf(GtkWindow* window) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkWindow* native = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
+  if (native) return gdk_display_get_monitor_at_window(display, native);
+  if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) return primary;
+  return gdk_display_get_monitor(display, 0);
+}
+
+}  // namespace
+
+GtkBackend::GtkBackend() {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "station-shell: cannot open the display (is DISPLAY set?)\n");
+    std::exit(1);
+  }
+}
+
+GtkBackend::~GtkBackend() = default;
+
+NativeForm* GtkBackend::NativeOf(const TForm& form) const {
+  auto it = forms_.find(&form);
+  return it == forms_.end() ? nullptr : it->second.get();
+}
+
+GtkWindow* GtkBackend::ActiveWindow(const TForm* except) const {
+  GtkWindow* visible = nullptr;
+  for (const auto& [form, native] : forms_) {
+    if (form == except || !native->Shown()) continue;
+    if (gtk_window_is_active(native->Window())) return native->Window();
+    if (!visible) visible = native->Window();
+  }
+  if (Application && Application->MainForm() && Application->MainForm() != except) {
+    if (NativeForm* main = NativeOf(*Application->MainForm()); main && main->Shown()) {
+      return main->Window();
+    }
+  }
+  return visible;
+}
+
+// --- forms ---
+
+void GtkBackend::RealizeForm(TForm& form) {
+  if (NativeOf(form)) return;
+  forms_[&form] = std::make_unique<NativeForm>(form);
+}
+
+void GtkBackend::DestroyForm(TForm& form) {
+  changed_.erase(form.Handle());
+  forms_.erase(&form);
+}
+
+void GtkBackend::FormChanged(TForm& form) {
+  if (!NativeOf(form)) return;
+  changed_.insert(form.Handle());
+  // Gathered: applied once, before GTK paints.
+  if (!applySource_) {
+    applySource_ = g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        +[](gpointer self) -> gboolean {
+          auto* backend = static_cast<GtkBackend*>(self);
+          backend->applySource_ = 0;
+          backend->ApplyPendingChanges();
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+  }
+}
+
+void GtkBackend::ApplyPendingChanges() {
+  std::set<THandle> changed;
+  changed.swap(changed_);
+  for (THandle handle : changed) {
+    if (TForm* form = FindForm(handle)) {
+      if (NativeForm* native = NativeOf(*form)) native->Apply();
+    }
+  }
+}
+
+void GtkBackend::ShowForm(TForm& form) {
+  NativeForm* native = NativeOf(form);
+  if (!native) return;
+  changed_.erase(form.Handle());
+  native->Apply();
+  // A modal form stays above the window it was opened from; other owned
+  // forms above their owner. A stay-on-top form is kept above every window
+  // instead, and is no transient: the window manager would minimise its owner
+  // with it, where the desktop minimises that window alone.
+  GtkWindow* owner = nullptr;
+  bool stayOnTop = form.FormStyle == TFormStyle::fsStayOnTop;
+  if (form.IsModal()) {
+    owner = ActiveWindow(&form);
+  } else if (!stayOnTop && form.Owner()) {
+    if (NativeForm* ownerNative = NativeOf(*form.Owner())) owner = ownerNative->Window();
+  }
+  gtk_window_set_keep_above(native->Window(), stayOnTop);
+  if (owner != native->Window()) gtk_window_set_transient_for(native->Window(), owner);
+  gtk_window_present(native->Window());
+}
+
+void GtkBackend::HideForm(TForm& form) {
+  if (NativeForm* native = NativeOf(form)) gtk_widget_hide(GTK_WIDGET(native->Window()));
+}
+
+void GtkBackend::SetWindowState(TForm& form, TWindowState state) {
+  // The window manager carries it out; the form hears of it from the
+  // window's state and configure events.
+  if (NativeForm* native = NativeOf(form)) native->RequestState(state);
+}
+
+void GtkBackend::BeginMoveDrag(TForm& form) {
+  NativeForm* native = NativeOf(form);
+  if (!native || !native->Shown()) return;
+  GdkDisplay* display = gdk_display_get_default();
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  GdkWindow* root = gdk_screen_get_root_window(gdk_display_get_default_screen(display));
+  gdouble x = 0;
+  gdouble y = 0;
+  GdkModifierType mask = GdkModifierType(0);
+  gdk_window_get_device_position_double(root, pointer, &x, &y, &mask);
+  int button = 0;
+  if (mask & GDK_BUTTON1_MASK) {
+    button = 1;
+  } else if (mask & GDK_BUTTON2_MASK) {
+    button = 2;
+  } else if (mask & GDK_BUTTON3_MASK) {
+    button = 3;
+  }
+  // The system's move loop ends at once without a held button: nothing to do.
+  if (button == 0) return;
+  gtk_window_begin_move_drag(native->Window(), button, static_cast<int>(x), static_cast<int>(y),
+                             gtk_get_current_event_time());
+}
+
+void GtkBackend::BringToFront(TForm& form) {
+  if (NativeForm* native = NativeOf(form); native && native->Shown()) {
+    gtk_window_present(native->Window());
+  }
+}
+
+void GtkBackend::FocusControl(TControl& control) {
+  TForm* form = control.Form();
+  if (!form) return;
+  if (NativeForm* native = NativeOf(*form)) {
+    changed_.erase(form->Handle());
+    native->Focus(control);
+  }
+}
+
+void* GtkBackend::NativeHandle(TControl& control) {
+  TForm* form = control.Form();
+  NativeForm* native = form ? NativeOf(*form) : nullptr;
+  return native ? native->WidgetOf(control) : nullptr;
+}
+
+TRect GtkBackend::WorkArea() {
+  GtkWindow* main = nullptr;
+  if (Application && Application->MainForm()) {
+    if (NativeForm* native = NativeOf(*Application->MainForm())) main = native->Window();
+  }
+  GdkMonitor* monitor = MonitorOf(main);
+  if (!monitor) return TRect{0, 0, 1024, 768};
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return TRect{area.x, area.y, area.width, area.height};
+}
+
+void GtkBackend::MinimizeApplication() {
+  for (const auto& [form, native] : forms_) {
+    if (native->Shown()) gtk_window_iconify(native->Window());
+  }
+}
+
+void GtkBackend::SetApplicationTitle(const std::string& title) {
+  g_set_application_name(title.c_str());
+}
+
+void GtkBackend::MessageBox(const std::string& text, const std::string& caption) {
+  GtkWindow* owner = ActiveWindow(nullptr);
+  auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
+  GtkWidget* dialog = gtk_message_dialog_new(owner, flags, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s",
+                                             text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), caption.empty() ? g_get_application_name() : caption.c_str());
+  if (!owner) gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  gtk_dialog_run(GTK_DIALOG(dialog));  // its own nested loop
+  gtk_widget_destroy(dialog);
+}
+
+// --- event loop ---
+
+void GtkBackend::RunLoop() {
+  if (quitting_) return;
+  mainLoop_ = g_main_loop_new(nullptr, FALSE);
+  g_main_loop_run(mainLoop_);
+  g_main_loop_unref(mainLoop_);
+  mainLoop_ = nullptr;
+}
+
+void GtkBackend::QuitLoop() {
+  quitting_ = true;  // nested modal loops end too
+  if (mainLoop_) g_main_loop_quit(mainLoop_);
+  g_main_context_wakeup(nullptr);
+}
+
+void GtkBackend::RunModalLoop(TForm& form) {
+  NativeForm* native = NativeOf(form);
+  if (!native) return;
+  THandle handle = form.Handle();
+  GtkWindow* window = native->Window();
+  g_object_ref(window);
+  // A modal GTK window takes the input of every other window of the process.
+  gtk_window_set_modal(window, TRUE);
+  auto waiting = [handle, this] {
+    TForm* modal = FindForm(handle);
+    return !quitting_ && modal && modal->IsModal() && modal->Visible && modal->ModalResult == mrNone;
+  };
+  // One event at a time, so that the end is seen as soon as a handler sets it.
+  while (waiting()) g_main_context_iteration(nullptr, TRUE);
+  gtk_window_set_modal(window, FALSE);
+  g_object_unref(window);
+}
+
+void GtkBackend::ProcessMessages() {
+  // What is pending now, bounded: a source that keeps itself ready must not spin here.
+  for (int turn = 0; turn < 1000 && g_main_context_pending(nullptr); ++turn) {
+    g_main_context_iteration(nullptr, FALSE);
+  }
+}
+
+void GtkBackend::Post(std::function<void()> task) {
+  // Default priority, as the desktop's posted messages come before painting;
+  // equal priorities run in the order posted.
+  g_idle_add_full(G_PRIORITY_DEFAULT, RunTask, new Task{std::move(task)}, FreeTask);
+}
+
+TimerId GtkBackend::StartTimer(int milliseconds, std::function<void()> callback) {
+  TimerId id = nextTimer_++;
+  struct TimerTask {
+    GtkBackend* backend;
+    TimerId id;
+    std::function<void()> callback;
+  };
+  guint source = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(std::max(0, milliseconds)),
+      +[](gpointer data) -> gboolean {
+        auto* timer = static_cast<TimerTask*>(data);
+        timer->backend->timers_.erase(timer->id);  // one shot
+        SafeCall(timer->callback);
+        return G_SOURCE_REMOVE;
+      },
+      new TimerTask{this, id, std::move(callback)},
+      +[](gpointer data) { delete static_cast<TimerTask*>(data); });
+  timers_[id] = source;
+  return id;
+}
+
+void GtkBackend::StopTimer(TimerId id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  g_source_remove(it->second);
+  timers_.erase(it);
+}
+
+void GtkBackend::Sleep(int milliseconds) {
+  if (milliseconds > 0) g_usleep(static_cast<gulong>(milliseconds) * 1000);
+}
+
+// --- services ---
+
+std::unique_ptr<IAutomationObject> GtkBackend::CreateOleObject(const std::string& progId) {
+  if (progId == "SAPI.SpVoice") return CreateSpeechVoice();
+  throw EOleError("Invalid class string: " + progId);
+}
+
+std::unique_ptr<BrowserRuntime> GtkBackend::OpenBrowserRuntime(const std::string& modulePath,
+                                                               const RuntimeOptions& options,
+                                                               std::string& error) {
+  return OpenRuntimeModule(modulePath, options, error);
+}
+
+}  // namespace gtk
+}  // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+// The WebKitGTK version differences the runtime meets, in one place, and the
+// small GLib helpers it shares. Built against webkit2gtk-4.1 (2.40 or later).
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <utility>
+
+#if !WEBKIT_CHECK_VERSION(2, 40, 0)
+#error "The runtime needs WebKitGTK 2.40 or later (webkit_web_view_evaluate_javascript)."
+#endif
+
+namespace platform::webkit {
+
+// The value a script posted to a message handler. The 4.1 API hands it over
+// wrapped in a WebKitJavascriptResult (deprecated since 2.40, still what the
+// signal passes there).
+inline JSCValue* PostedValue(WebKitJavascriptResult* result) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  return webkit_javascript_result_get_js_value(result);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+// Runs task once from the main loop, at the given priority. Answers the
+// source id (to cancel it with g_source_remove).
+inline guint RunLater(std::function<void()> task, int priority = G_PRIORITY_DEFAULT) {
+  auto* stored = new std::function<void()>(std::move(task));
+  return g_idle_add_full(
+      priority,
+      +[](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      stored, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+// Runs body, keeping any C++ error out of the C code that called us.
+template <class Body>
+void Guarded(const char* where, Body&& body) {
+  try {
+    body();
+  } catch (const std::exception& error) {
+    g_warning("%s: %s", where, error.what());
+  } catch (...) {
+    g_warning("%s: unknown error", where);
+  }
+}
+
+}  // namespace platform::webkit

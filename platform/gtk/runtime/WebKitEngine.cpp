@@ -1,0 +1,464 @@
+#include "platform/gtk/runtime/WebKitEngine.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/gtk/runtime/AssetUris.h"
+#include "platform/gtk/runtime/KeyMapping.h"
+#include "platform/gtk/runtime/NavigationErrors.h"
+#include "platform/gtk/runtime/PageBridgeScripts.h"
+#include "platform/gtk/runtime/SilentPrint.h"
+#include "platform/gtk/runtime/WebKitCompat.h"
+#include "platform/gtk/runtime/WebKitRuntime.h"
+
+namespace platform::webkit {
+
+namespace {
+
+constexpr const char* kEngineKey = "station-shell-engine";
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
+  return text;
+}
+
+ErrorDomain DomainOf(const GError* error) {
+  if (error->domain == WEBKIT_NETWORK_ERROR) return ErrorDomain::WebKitNetwork;
+  if (error->domain == WEBKIT_POLICY_ERROR) return ErrorDomain::WebKitPolicy;
+  if (error->domain == G_IO_ERROR) return ErrorDomain::GioIo;
+  if (error->domain == G_RESOLVER_ERROR) return ErrorDomain::GioResolver;
+  if (error->domain == G_TLS_ERROR) return ErrorDomain::GioTls;
+  if (error->domain == SOUP_SESSION_ERROR) return ErrorDomain::SoupSession;
+  return ErrorDomain::Other;
+}
+
+std::string StringAt(JSCValue* array, unsigned index) {
+  JSCValue* item = jsc_value_object_get_property_at_index(array, index);
+  std::string text;
+  if (jsc_value_is_string(item)) {
+    char* raw = jsc_value_to_string(item);
+    text = raw;
+    g_free(raw);
+  }
+  g_object_unref(item);
+  return text;
+}
+
+// WebKit's context menu as WebView2's item collection.
+class ContextMenuItems : public TCoreWebView2ContextMenuItemCollection {
+ public:
+  explicit ContextMenuItems(WebKitContextMenu* menu) : menu_(menu) {}
+  unsigned Count() const override { return webkit_context_menu_get_n_items(menu_); }
+  void RemoveValueAtIndex(unsigned index) override {
+    if (WebKitContextMenuItem* item = webkit_context_menu_get_item_at_position(menu_, index)) {
+      webkit_context_menu_remove(menu_, item);
+    }
+  }
+
+ private:
+  WebKitContextMenu* menu_;
+};
+
+}  // namespace
+
+WebKitEngine::WebKitEngine(WebKitRuntime& runtime, GtkWidget* host, BrowserEngineEvents& events)
+    : runtime_(runtime),
+      events_(events),
+      host_(host),
+      self_(std::make_shared<WebKitEngine*>(this)) {
+  // Scripts may open windows without a user gesture, as in WebView2; the
+  // shell decides what opens (the create signal never gets a view).
+  settings_ = webkit_settings_new_with_settings("javascript-can-open-windows-automatically", TRUE,
+                                                "enable-developer-extras", TRUE, nullptr);
+  content_ = webkit_user_content_manager_new();
+  webkit_user_content_manager_add_script(
+      content_, webkit_user_script_new(kPageWorldScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                       nullptr));
+  webkit_user_content_manager_add_script(
+      content_, webkit_user_script_new_for_world(
+                    kBridgeWorldScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr));
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", runtime_.Context(),
+                                       "settings", settings_, "user-content-manager", content_,
+                                       nullptr));
+  g_object_ref_sink(view_);  // ours until the engine goes, whoever destroys the host first
+  g_object_set_data(G_OBJECT(view_), kEngineKey, this);
+  AttachHandlers();
+  gtk_container_add(GTK_CONTAINER(host_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+
+  // WebView2 reports its controller from the loop, never inside the create call.
+  std::weak_ptr<WebKitEngine*> weak = self_;
+  RunLater([weak] {
+    auto alive = weak.lock();
+    if (!alive || !*alive) return;
+    Guarded("EngineCreated", [&] { (*alive)->events_.EngineCreated(); });
+  });
+}
+
+WebKitEngine::~WebKitEngine() {
+  *self_ = nullptr;
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(content_, this);
+  g_object_set_data(G_OBJECT(view_), kEngineKey, nullptr);
+  if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view_))) {
+    gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(view_));
+  }
+  gtk_widget_destroy(GTK_WIDGET(view_));
+  g_object_unref(view_);
+  g_object_unref(content_);
+  g_object_unref(settings_);
+}
+
+WebKitEngine* WebKitEngine::OfView(WebKitWebView* view) {
+  return view ? static_cast<WebKitEngine*>(g_object_get_data(G_OBJECT(view), kEngineKey))
+              : nullptr;
+}
+
+std::optional<std::string> WebKitEngine::FolderOfHost(const std::string& host) const {
+  auto it = hostFolders_.find(Lower(host));
+  if (it == hostFolders_.end()) return std::nullopt;
+  return it->second;
+}
+
+void WebKitEngine::AttachHandlers() {
+  g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
+  g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(OnLoadFailedWithTlsErrors),
+                   this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
+  g_signal_connect(view_, "script-dialog", G_CALLBACK(OnScriptDialog), this);
+  // Connected before WebKit's own handlers, so a handled key never reaches the page.
+  g_signal_connect(view_, "key-press-event", G_CALLBACK(OnKey), this);
+  g_signal_connect(view_, "key-release-event", G_CALLBACK(OnKey), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
+
+  std::string messageSignal = std::string("script-message-received::") + kMessageHandler;
+  std::string readySignal = std::string("script-message-received::") + kReadyHandler;
+  g_signal_connect(content_, messageSignal.c_str(), G_CALLBACK(OnMessage), this);
+  g_signal_connect(content_, readySignal.c_str(), G_CALLBACK(OnReady), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(content_, kMessageHandler,
+                                                                       kBridgeWorld);
+  webkit_user_content_manager_register_script_message_handler_in_world(content_, kReadyHandler,
+                                                                       kBridgeWorld);
+}
+
+// --- operations ---
+
+void WebKitEngine::ApplySettings(const TCoreWebView2Settings& settings) {
+  webkit_settings_set_user_agent(settings_,
+                                 settings.UserAgent.empty() ? nullptr : settings.UserAgent.c_str());
+  webkit_settings_set_enable_developer_extras(settings_, settings.AreDevToolsEnabled);
+  if (!settings.AreDevToolsEnabled) webkit_web_inspector_close(webkit_web_view_get_inspector(view_));
+  defaultScriptDialogs_ = settings.AreDefaultScriptDialogsEnabled;
+  // IsStatusBarEnabled, IsPasswordAutosaveEnabled, IsGeneralAutofillEnabled:
+  // WebKitGTK has no status bubble, password store or autofill of its own,
+  // so these switches have nothing to act on.
+}
+
+void WebKitEngine::Navigate(const std::string& uri) { webkit_web_view_load_uri(view_, uri.c_str()); }
+
+void WebKitEngine::NavigateToString(const std::string& html) {
+  // The document's address is a scheme nobody serves: no page can navigate
+  // there, so the address stands for the shell's own documents.
+  webkit_web_view_load_html(view_, html.c_str(), kStringDocumentSource);
+}
+
+void WebKitEngine::ExecuteScript(const std::string& script) {
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void WebKitEngine::ClearBrowsingData(std::uint32_t kinds) {
+  unsigned types = 0;
+  if (kinds & COREWEBVIEW2_BROWSING_DATA_KINDS_COOKIES) types |= WEBKIT_WEBSITE_DATA_COOKIES;
+  // COREWEBVIEW2_BROWSING_DATA_KINDS_BROWSING_HISTORY: WebKit keeps no
+  // history store (back/forward lists live in memory per view), so there is
+  // nothing to clear.
+  if (types == 0) return;
+  webkit_website_data_manager_clear(runtime_.DataManager(), static_cast<WebKitWebsiteDataTypes>(types),
+                                    0, nullptr, nullptr, nullptr);
+}
+
+void WebKitEngine::SetVirtualHostNameToFolderMapping(const std::string& host,
+                                                     const std::string& folder,
+                                                     COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND) {
+  // Every access kind serves the folder to every page of this view: the
+  // scheme handler cannot tell which document asked.
+  hostFolders_[Lower(host)] = folder;
+  runtime_.AddAssetHost(Lower(host));
+}
+
+void WebKitEngine::Print(const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done) {
+  std::weak_ptr<WebKitEngine*> weak = self_;
+  PrintSilently(view_, settings, [weak, done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
+    auto alive = weak.lock();
+    if (alive && *alive && done) done(status);  // a closed browser hears nothing
+  });
+}
+
+void WebKitEngine::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) {
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+// WebKitGTK follows its toplevel window by itself (popups, input methods);
+// there is nothing to tell it when the window moves.
+void WebKitEngine::NotifyParentWindowPositionChanged() {}
+
+void WebKitEngine::FitToHost() {
+  // The view is the host's only child: GTK gives it the host's whole area.
+  gtk_widget_show(GTK_WIDGET(view_));
+  gtk_widget_queue_resize(GTK_WIDGET(view_));
+}
+
+// --- events ---
+
+std::string WebKitEngine::CurrentModelUri() const {
+  const char* uri = webkit_web_view_get_uri(view_);
+  return ModelUriOf(uri ? uri : "");
+}
+
+void WebKitEngine::RaiseNavigationStarting(bool redirected) {
+  TCoreWebView2NavigationStartingEventArgs args;
+  args.Uri = CurrentModelUri();
+  args.IsRedirected = redirected;
+  auto alive = self_;
+  events_.EngineNavigationStarting(args);
+  if (!*alive || !args.Cancel) return;
+  navigation_.cancelledByHandler = true;
+  webkit_web_view_stop_loading(view_);
+}
+
+void WebKitEngine::RaiseNavigationCompleted() {
+  if (!navigation_.open) return;
+  Navigation done = navigation_;
+  navigation_ = Navigation{};
+  TCoreWebView2NavigationCompletedEventArgs args;
+  args.HttpStatusCode = static_cast<int>(done.httpStatus);
+  args.IsSuccess = !done.failed && !done.cancelledByHandler && HttpStatusIsSuccess(done.httpStatus);
+  if (done.cancelledByHandler) {
+    args.WebErrorStatus = COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
+  } else if (done.failed) {
+    args.WebErrorStatus = done.status;
+  }
+  events_.EngineNavigationCompleted(args);
+}
+
+void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  Guarded("load-changed", [&] {
+    switch (event) {
+      case WEBKIT_LOAD_STARTED: {
+        if (engine->navigation_.open) {
+          // A navigation still open was replaced by this one: it ends as aborted.
+          engine->navigation_.failed = true;
+          engine->navigation_.status = COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
+          auto alive = engine->self_;
+          engine->RaiseNavigationCompleted();
+          if (!*alive) return;
+        }
+        engine->navigation_.open = true;
+        engine->RaiseNavigationStarting(false);
+        break;
+      }
+      case WEBKIT_LOAD_REDIRECTED:
+        engine->RaiseNavigationStarting(true);
+        break;
+      case WEBKIT_LOAD_COMMITTED:
+        break;
+      case WEBKIT_LOAD_FINISHED:
+        engine->RaiseNavigationCompleted();
+        break;
+    }
+  });
+}
+
+gboolean WebKitEngine::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
+                                    gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  Navigation& navigation = engine->navigation_;
+  navigation.failed = true;
+  if (!navigation.statusKnown && error) {
+    navigation.status = StatusOfLoadError(DomainOf(error), error->code);
+  }
+  // The shell shows its own pages for failures: WebKit's error page would
+  // be one more navigation.
+  return TRUE;
+}
+
+gboolean WebKitEngine::OnLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri,
+                                                 GTlsCertificate* certificate,
+                                                 GTlsCertificateFlags errors, gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  Guarded("load-failed-with-tls-errors", [&] {
+    TCoreWebView2ServerCertificateErrorDetectedEventArgs args;
+    args.RequestUri = ModelUriOf(uri ? uri : "");
+    args.ErrorStatus = StatusOfCertificateErrors(errors);
+    auto alive = engine->self_;
+    engine->events_.EngineServerCertificateErrorDetected(args);
+    if (!*alive) return;
+    engine->navigation_.statusKnown = true;
+    engine->navigation_.status = args.ErrorStatus;
+    if (args.Action != COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW || !uri) return;
+    // Allowed: this load still ends (aborted), and the address loads again
+    // with the certificate accepted for its host.
+    engine->navigation_.status = COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
+    if (GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr)) {
+      if (const char* host = g_uri_get_host(parsed)) {
+        webkit_web_context_allow_tls_certificate_for_host(engine->runtime_.Context(), certificate,
+                                                          host);
+      }
+      g_uri_unref(parsed);
+    }
+    std::weak_ptr<WebKitEngine*> weak = alive;
+    RunLater([weak, again = std::string(uri)] {
+      auto engineAlive = weak.lock();
+      if (engineAlive && *engineAlive) (*engineAlive)->Navigate(again);
+    });
+  });
+  return FALSE;  // load-failed follows and finishes the navigation
+}
+
+gboolean WebKitEngine::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+      engine->navigation_.httpStatus =
+          webkit_uri_response_get_status_code(webkit_response_policy_decision_get_response(response));
+    }
+  }
+  // Navigations and new windows take WebKit's default; navigation-starting
+  // is raised from load-changed, which (unlike this signal) is about the top
+  // document only. New windows go on to the create signal.
+  return FALSE;
+}
+
+GtkWidget* WebKitEngine::OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  Guarded("create", [&] {
+    TCoreWebView2NewWindowRequestedEventArgs args;
+    if (WebKitURIRequest* request = webkit_navigation_action_get_request(action)) {
+      const char* uri = webkit_uri_request_get_uri(request);
+      args.Uri = ModelUriOf(uri ? uri : "");
+    }
+    args.IsUserInitiated = webkit_navigation_action_is_user_gesture(action);
+    engine->events_.EngineNewWindowRequested(args);
+  });
+  // Handled or not, WebKit opens no window of its own: the shell opens its own.
+  return nullptr;
+}
+
+gboolean WebKitEngine::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  if (engine->defaultScriptDialogs_) return FALSE;  // WebKit's own dialogs
+  Guarded("script-dialog", [&] {
+    TCoreWebView2ScriptDialogOpeningEventArgs args;
+    WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+    switch (type) {
+      case WEBKIT_SCRIPT_DIALOG_ALERT:
+        args.Kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT;
+        break;
+      case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        args.Kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM;
+        break;
+      case WEBKIT_SCRIPT_DIALOG_PROMPT:
+        args.Kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT;
+        break;
+      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+        args.Kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD;
+        break;
+    }
+    const char* message = webkit_script_dialog_get_message(dialog);
+    args.Message = message ? message : "";
+    args.Uri = engine->CurrentModelUri();
+    if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+      const char* text = webkit_script_dialog_prompt_get_default_text(dialog);
+      args.DefaultText = text ? text : "";
+      args.ResultText = args.DefaultText;
+    }
+    // The handler may run a modal loop; the page waits for the answer.
+    engine->events_.EngineScriptDialogOpening(args);
+    switch (type) {
+      case WEBKIT_SCRIPT_DIALOG_ALERT:
+        break;
+      case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(dialog, args.Accepted);
+        break;
+      case WEBKIT_SCRIPT_DIALOG_PROMPT:
+        // Without a text the prompt answers null: refused.
+        if (args.Accepted) webkit_script_dialog_prompt_set_text(dialog, args.ResultText.c_str());
+        break;
+    }
+  });
+  return TRUE;
+}
+
+gboolean WebKitEngine::OnKey(GtkWidget* widget, GdkEventKey* event, gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  KeyPress press;
+  press.keyval = event->keyval;
+  press.character = gdk_keyval_to_unicode(event->keyval);
+  press.ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+  press.alt = (event->state & GDK_MOD1_MASK) != 0;
+  press.release = event->type == GDK_KEY_RELEASE;
+  guint latin = 0;
+  if (gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gtk_widget_get_display(widget)),
+                                          event->hardware_keycode,
+                                          static_cast<GdkModifierType>(event->state), 0, &latin,
+                                          nullptr, nullptr, nullptr)) {
+    press.fallbackKeyval = latin;
+  }
+  std::optional<AcceleratorKey> key = AcceleratorFor(press);
+  if (!key) return FALSE;
+  bool handled = false;
+  Guarded("accelerator key", [&] {
+    TCoreWebView2AcceleratorKeyPressedEventArgs args;
+    args.KeyEventKind = key->kind;
+    args.VirtualKey = key->virtualKey;
+    engine->events_.EngineAcceleratorKeyPressed(args);
+    handled = args.Handled;
+  });
+  return handled ? TRUE : FALSE;
+}
+
+gboolean WebKitEngine::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                     WebKitHitTestResult*, gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  bool suppress = false;
+  Guarded("context-menu", [&] {
+    ContextMenuItems items(menu);
+    TCoreWebView2ContextMenuRequestedEventArgs args;
+    args.MenuItems = &items;
+    engine->events_.EngineContextMenuRequested(args);
+    // An emptied menu is not shown at all.
+    suppress = args.Handled || webkit_context_menu_get_n_items(menu) == 0;
+  });
+  return suppress ? TRUE : FALSE;
+}
+
+void WebKitEngine::OnMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                             gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  Guarded("web message", [&] {
+    JSCValue* value = PostedValue(result);
+    if (!value || !jsc_value_is_array(value)) return;
+    TCoreWebView2WebMessageReceivedEventArgs args;
+    args.Source = ModelUriOf(StringAt(value, 0));
+    args.WebMessageAsJson = StringAt(value, 1);
+    engine->events_.EngineWebMessageReceived(args);
+  });
+}
+
+void WebKitEngine::OnReady(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  Guarded("DOMContentLoaded", [&] { engine->events_.EngineDOMContentLoaded(); });
+}
+
+}  // namespace platform::webkit

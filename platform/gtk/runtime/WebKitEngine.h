@@ -1,0 +1,90 @@
+#pragma once
+// One browser of the shell: a WebKitWebView in its host widget, translating
+// WebKit's signals into WebView2's events. Every signal is connected in
+// AttachHandlers(); the decisions stay with the shell's forms.
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/browser/BrowserRuntime.h"
+
+namespace platform::webkit {
+
+class WebKitRuntime;
+
+class WebKitEngine : public BrowserEngine {
+ public:
+  // host: the GtkContainer the view goes in (the host control's widget).
+  WebKitEngine(WebKitRuntime& runtime, GtkWidget* host, BrowserEngineEvents& events);
+  ~WebKitEngine() override;
+  WebKitEngine(const WebKitEngine&) = delete;
+  WebKitEngine& operator=(const WebKitEngine&) = delete;
+
+  // The engine of a view of this runtime, or null.
+  static WebKitEngine* OfView(WebKitWebView* view);
+  // The folder this view serves host from, if it mapped one.
+  std::optional<std::string> FolderOfHost(const std::string& host) const;
+
+  void ApplySettings(const TCoreWebView2Settings& settings) override;
+  void Navigate(const std::string& uri) override;
+  void NavigateToString(const std::string& html) override;
+  void ExecuteScript(const std::string& script) override;
+  void ClearBrowsingData(std::uint32_t kinds) override;
+  void SetVirtualHostNameToFolderMapping(const std::string& host, const std::string& folder,
+                                         COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND access) override;
+  void Print(const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done) override;
+  void MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
+  void NotifyParentWindowPositionChanged() override;
+  void FitToHost() override;
+
+ private:
+  struct Navigation {
+    bool open = false;  // started, completion not yet raised
+    bool failed = false;
+    bool cancelledByHandler = false;
+    bool statusKnown = false;  // a certificate failure already gave the status
+    COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+    unsigned httpStatus = 0;
+  };
+
+  void AttachHandlers();
+  void RaiseNavigationStarting(bool redirected);
+  void RaiseNavigationCompleted();
+  std::string CurrentModelUri() const;
+
+  static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
+                               GError* error, gpointer self);
+  static gboolean OnLoadFailedWithTlsErrors(WebKitWebView* view, gchar* uri,
+                                            GTlsCertificate* certificate,
+                                            GTlsCertificateFlags errors, gpointer self);
+  static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+  static gboolean OnKey(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
+                                WebKitHitTestResult* hit, gpointer self);
+  static void OnMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                        gpointer self);
+  static void OnReady(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                      gpointer self);
+
+  WebKitRuntime& runtime_;
+  BrowserEngineEvents& events_;
+  GtkWidget* host_;
+  WebKitWebView* view_ = nullptr;
+  WebKitSettings* settings_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  bool defaultScriptDialogs_ = true;
+  Navigation navigation_;
+  std::map<std::string, std::string> hostFolders_;  // lower-case host -> folder
+  // Cleared when the engine goes, so that late callbacks find no engine.
+  std::shared_ptr<WebKitEngine*> self_;
+};
+
+}  // namespace platform::webkit

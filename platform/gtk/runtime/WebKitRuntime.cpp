@@ -1,0 +1,166 @@
+#include "platform/gtk/runtime/WebKitRuntime.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/gtk/runtime/AssetUris.h"
+#include "platform/gtk/runtime/WebKitCompat.h"
+#include "platform/gtk/runtime/WebKitEngine.h"
+#include "platform/gtk/runtime/WebProcessMessages.h"
+
+namespace platform::webkit {
+
+namespace {
+
+void FinishWithStatus(WebKitURISchemeRequest* request, unsigned status, const char* reason) {
+  GInputStream* empty = g_memory_input_stream_new();
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(empty, 0);
+  webkit_uri_scheme_response_set_status(response, status, reason);
+  webkit_uri_scheme_response_set_content_type(response, "text/plain");
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(empty);
+}
+
+std::string MimeTypeOf(const std::string& path) {
+  gboolean uncertain = FALSE;
+  char* type = g_content_type_guess(path.c_str(), nullptr, 0, &uncertain);
+  char* mime = g_content_type_get_mime_type(type);
+  std::string result = mime ? mime : "application/octet-stream";
+  g_free(mime);
+  g_free(type);
+  return result;
+}
+
+}  // namespace
+
+WebKitRuntime::WebKitRuntime(const RuntimeOptions& options) {
+  // Cookies, caches and storage live below the user-data folder; cookies in
+  // one file there, kept from run to run (the shell clears them at start).
+  std::string base = options.userDataFolder + "/WebKit";
+  g_mkdir_with_parents(base.c_str(), 0700);
+  dataManager_ = webkit_website_data_manager_new(
+      "base-data-directory", (base + "/Data").c_str(), "base-cache-directory",
+      (base + "/Cache").c_str(), nullptr);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(dataManager_), (base + "/Cookies").c_str(),
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  context_ = webkit_web_context_new_with_website_data_manager(dataManager_);
+  // A certificate WebKit rejects stays rejected (WebView2's default action).
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  webkit_web_context_set_tls_errors_policy(context_, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+
+  // Virtual hosts: see AssetUris.h. The scheme is secure (https pages may
+  // load it) and CORS-enabled (WebKit serves top-level loads and fetches of
+  // a custom scheme only then).
+  webkit_web_context_register_uri_scheme(context_, kAssetScheme, ServeAsset, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
+
+  std::string extensions = options.browserDataFolder + "/" + kWebProcessFolder;
+  struct stat info {};
+  if (stat(extensions.c_str(), &info) != 0) {
+    g_warning("The web process extension folder %s is missing: virtual hosts will not load.",
+              extensions.c_str());
+  }
+  webkit_web_context_set_web_extensions_directory(context_, extensions.c_str());
+  g_signal_connect(context_, "initialize-web-extensions", G_CALLBACK(InitializeWebProcess), this);
+}
+
+WebKitRuntime::~WebKitRuntime() {
+  if (context_) g_signal_handlers_disconnect_by_data(context_, this);
+  if (context_) g_object_unref(context_);
+  if (dataManager_) g_object_unref(dataManager_);
+}
+
+std::unique_ptr<BrowserEngine> WebKitRuntime::CreateBrowser(void* nativeHost,
+                                                            BrowserEngineEvents& events) {
+  if (!nativeHost || !GTK_IS_CONTAINER(nativeHost)) return nullptr;
+  return std::make_unique<WebKitEngine>(*this, GTK_WIDGET(nativeHost), events);
+}
+
+GVariant* WebKitRuntime::AssetHostsVariant() const {
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("as"));
+  for (const std::string& host : assetHosts_) g_variant_builder_add(&builder, "s", host.c_str());
+  return g_variant_builder_end(&builder);
+}
+
+void WebKitRuntime::AddAssetHost(const std::string& host) {
+  if (std::find(assetHosts_.begin(), assetHosts_.end(), host) != assetHosts_.end()) return;
+  assetHosts_.push_back(host);
+  // Web processes running now learn it by message, later ones at their start.
+  webkit_web_context_send_message_to_all_extensions(
+      context_, webkit_user_message_new(kAssetHostsMessage, AssetHostsVariant()));
+}
+
+void WebKitRuntime::InitializeWebProcess(WebKitWebContext* context, gpointer self) {
+  auto* runtime = static_cast<WebKitRuntime*>(self);
+  webkit_web_context_set_web_extensions_initialization_user_data(context,
+                                                                 runtime->AssetHostsVariant());
+}
+
+void WebKitRuntime::ServeAsset(WebKitURISchemeRequest* request, gpointer) {
+  Guarded("asset request", [&] {
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED_PATH, nullptr);
+    std::string host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
+    std::string path = parsed ? g_uri_get_path(parsed) : "";
+    if (parsed) g_uri_unref(parsed);
+
+    WebKitEngine* engine = WebKitEngine::OfView(webkit_uri_scheme_request_get_web_view(request));
+    std::optional<std::string> folder = engine ? engine->FolderOfHost(host) : std::nullopt;
+    if (!folder) {
+      // Not a host of this browser: as unknown as it is on the network.
+      GError* error = g_error_new(G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND,
+                                  "Error resolving \"%s\"", host.c_str());
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    std::optional<std::string> file = ResolveAssetFile(*folder, path);
+    struct stat info {};
+    if (!file || stat(file->c_str(), &info) != 0) {
+      FinishWithStatus(request, 404, "Not Found");
+      return;
+    }
+    GFile* handle = g_file_new_for_path(file->c_str());
+    GFileInputStream* stream = g_file_read(handle, nullptr, nullptr);
+    g_object_unref(handle);
+    if (!stream) {
+      FinishWithStatus(request, 403, "Forbidden");
+      return;
+    }
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(G_INPUT_STREAM(stream), info.st_size);
+    webkit_uri_scheme_response_set_status(response, 200, nullptr);
+    webkit_uri_scheme_response_set_content_type(response, MimeTypeOf(*file).c_str());
+    // Allowed to every origin, as the mapping's "allow" access asks.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+  });
+}
+
+}  // namespace platform::webkit
+
+// The module's entry point, looked up by name by the loader.
+extern "C" __attribute__((visibility("default"))) platform::BrowserRuntime*
+StationShellCreateRuntime(const platform::RuntimeOptions* options, std::string* error) {
+  try {
+    if (!options) throw std::runtime_error("No runtime options were given.");
+    if (!gdk_display_get_default()) throw std::runtime_error("There is no display to show browsers on.");
+    return new platform::webkit::WebKitRuntime(*options);
+  } catch (const std::exception& failure) {
+    if (error) *error = failure.what();
+    return nullptr;
+  }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The WebKitGTK browser runtime (the module WebView2Loader64.so): one web
+// context with its website data below the user-data folder, shared by every
+// browser of the process. Depends on webkit2gtk-4.1 and GTK 3; everything
+// runs on the user-interface thread.
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/browser/BrowserRuntime.h"
+
+namespace platform::webkit {
+
+class WebKitEngine;
+
+class WebKitRuntime : public BrowserRuntime {
+ public:
+  explicit WebKitRuntime(const RuntimeOptions& options);
+  ~WebKitRuntime() override;
+
+  bool Ready() const override { return context_ != nullptr; }
+  std::string ErrorText() const override { return errors_; }
+  std::unique_ptr<BrowserEngine> CreateBrowser(void* nativeHost,
+                                               BrowserEngineEvents& events) override;
+
+  WebKitWebContext* Context() const { return context_; }
+  WebKitWebsiteDataManager* DataManager() const { return dataManager_; }
+
+  // A virtual host now served from a folder by some view: the web processes
+  // learn to send its requests to the asset scheme.
+  void AddAssetHost(const std::string& host);
+
+ private:
+  static void ServeAsset(WebKitURISchemeRequest* request, gpointer self);
+  static void InitializeWebProcess(WebKitWebContext* context, gpointer self);
+  GVariant* AssetHostsVariant() const;
+
+  WebKitWebsiteDataManager* dataManager_ = nullptr;
+  WebKitWebContext* context_ = nullptr;
+  std::vector<std::string> assetHosts_;
+  std::string errors_;
+};
+
+}  // namespace platform::webkit

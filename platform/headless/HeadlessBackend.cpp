@@ -1,0 +1,251 @@
+// The headless window system: forms live only in the model, the loop runs
+// posted tasks, timers run on a virtual clock, and every request of the
+// window manager is recorded for tests to read back.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/headless/Headless.h"
+#include "platform/system/Process.h"
+#include "platform/toolkit/Automation.h"
+
+namespace platform {
+
+WindowSystem& Backend() { return headless::HeadlessBackend::Instance(); }
+
+namespace headless {
+
+std::unique_ptr<BrowserRuntime> CreateHeadlessRuntime(const RuntimeOptions& options);
+
+namespace {
+
+// "SAPI.SpVoice": speaks into the backend's record.
+class HeadlessVoice : public IAutomationObject {
+ public:
+  TVariant Invoke(const std::string& method, const std::vector<TVariant>& args) override {
+    if (method != "Speak") throw EOleError("Unknown name: " + method);
+    if (args.empty() || !std::holds_alternative<std::string>(args[0])) {
+      throw EOleError("Type mismatch");
+    }
+    HeadlessBackend::Instance().spokenTexts.push_back(std::get<std::string>(args[0]));
+    return 1;  // the stream number, as the speech voice answers
+  }
+};
+
+const char* StateName(TWindowState state) {
+  switch (state) {
+    case TWindowState::wsNormal:
+      return "normal";
+    case TWindowState::wsMinimized:
+      return "minimized";
+    case TWindowState::wsMaximized:
+      return "maximized";
+  }
+  return "?";
+}
+
+}  // namespace
+
+HeadlessBackend& HeadlessBackend::Instance() {
+  static HeadlessBackend backend;
+  return backend;
+}
+
+void HeadlessBackend::Reset() {
+  workArea = {0, 0, 1920, 1040};
+  speechAvailable = true;
+  runtimeAvailable = true;
+  onModal = nullptr;
+  trace = nullptr;
+  onIdle = nullptr;
+  messageBoxes.clear();
+  sleeps.clear();
+  windowStates.clear();
+  moveDrags.clear();
+  spokenTexts.clear();
+  focusedControls.clear();
+  applicationMinimized = 0;
+  applicationTitle.clear();
+  engines.clear();
+  tasks_.clear();
+  timers_.clear();
+  nextTimer_ = 1;
+  now_ = 0;
+  quit_ = false;
+}
+
+void HeadlessBackend::RunPending() {
+  while (!tasks_.empty()) {
+    auto task = std::move(tasks_.front());
+    tasks_.erase(tasks_.begin());
+    SafeCall(task);
+  }
+}
+
+void HeadlessBackend::AdvanceTime(int milliseconds) {
+  std::int64_t target = now_ + milliseconds;
+  RunPending();
+  while (true) {
+    // The earliest due timer; among equal ones the first started.
+    auto next =
+        std::min_element(timers_.begin(), timers_.end(), [](const Timer& a, const Timer& b) {
+          return a.due != b.due ? a.due < b.due : a.id < b.id;
+        });
+    if (next == timers_.end() || next->due > target) break;
+    now_ = std::max(now_, next->due);
+    auto callback = std::move(next->callback);
+    timers_.erase(next);
+    SafeCall(callback);
+    RunPending();
+  }
+  now_ = std::max(now_, target);
+}
+
+void HeadlessBackend::RealizeForm(TForm& form) {
+  if (trace) *trace << "RealizeForm " << form.Name() << std::endl;
+}
+
+void HeadlessBackend::DestroyForm(TForm&) {}
+
+void HeadlessBackend::FormChanged(TForm&) {}
+
+void HeadlessBackend::ShowForm(TForm& form) {
+  if (trace) *trace << "ShowForm " << form.Name() << std::endl;
+}
+
+void HeadlessBackend::HideForm(TForm& form) {
+  if (trace) *trace << "HideForm " << form.Name() << std::endl;
+}
+
+void HeadlessBackend::SetWindowState(TForm& form, TWindowState state) {
+  windowStates.push_back({form.Name(), state});
+  if (trace) *trace << "WindowState " << form.Name() << " " << StateName(state) << std::endl;
+  // Taken first: handlers of the state change may touch the bounds.
+  TRect restored = form.RestoredBounds();
+  form.NativeStateChanged(state);
+  if (state == TWindowState::wsMaximized) {
+    int height = workArea.Height;
+    if (form.ConstraintsMaxHeight > 0) height = std::min(height, form.ConstraintsMaxHeight);
+    form.NativeBoundsChanged(workArea.Left, workArea.Top, workArea.Width, height);
+  } else if (state == TWindowState::wsNormal) {
+    form.NativeBoundsChanged(restored.Left, restored.Top, restored.Width, restored.Height);
+  }
+}
+
+void HeadlessBackend::BeginMoveDrag(TForm& form) { moveDrags.push_back(form.Name()); }
+
+void HeadlessBackend::BringToFront(TForm&) {}
+
+void HeadlessBackend::FocusControl(TControl& control) { focusedControls.push_back(control.Name()); }
+
+void* HeadlessBackend::NativeHandle(TControl& control) { return &control; }
+
+void HeadlessBackend::MinimizeApplication() { ++applicationMinimized; }
+
+void HeadlessBackend::SetApplicationTitle(const std::string& title) { applicationTitle = title; }
+
+void HeadlessBackend::MessageBox(const std::string& text, const std::string&) {
+  messageBoxes.push_back(text);
+  if (trace) *trace << "MessageBox: " << text << std::endl;
+}
+
+void HeadlessBackend::RunLoop() {
+  quit_ = false;
+  if (trace) *trace << "RunLoop" << std::endl;
+  while (!quit_) {
+    if (!tasks_.empty()) {
+      auto task = std::move(tasks_.front());
+      tasks_.erase(tasks_.begin());
+      SafeCall(task);
+      continue;
+    }
+    if (!onIdle) break;  // tests: the loop returns once nothing is left to do
+    if (!timers_.empty()) {
+      // The headless program waits for its timers in real time.
+      auto next = std::min_element(timers_.begin(), timers_.end(),
+                                   [](const Timer& a, const Timer& b) { return a.due < b.due; });
+      std::int64_t wait = next->due - now_;
+      if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+      AdvanceTime(static_cast<int>(std::max<std::int64_t>(wait, 0)));
+      continue;
+    }
+    if (trace) *trace << "Idle" << std::endl;
+    onIdle();
+    if (!quit_ && tasks_.empty() && timers_.empty()) break;  // idle gave nothing new to do
+  }
+  if (trace) *trace << "QuitLoop" << std::endl;
+}
+
+void HeadlessBackend::QuitLoop() { quit_ = true; }
+
+void HeadlessBackend::RunModalLoop(TForm& form) {
+  THandle handle = form.Handle();
+  if (trace) *trace << "ModalLoop " << form.Name() << std::endl;
+  if (onModal) onModal(form);
+  auto waiting = [handle] {
+    TForm* modal = FindForm(handle);
+    return modal && modal->IsModal() && modal->Visible && modal->ModalResult == mrNone;
+  };
+  while (waiting() && !tasks_.empty() && !quit_) {
+    auto task = std::move(tasks_.front());
+    tasks_.erase(tasks_.begin());
+    SafeCall(task);
+  }
+  // Nothing left that could answer it: the loop ends as if cancelled, so a
+  // test never hangs.
+  if (TForm* modal = FindForm(handle); modal && modal->ModalResult == mrNone) {
+    modal->ModalResult = mrCancel;
+  }
+}
+
+void HeadlessBackend::ProcessMessages() {
+  // Only what is pending now: a task that posts itself again must not spin here.
+  std::size_t count = tasks_.size();
+  for (std::size_t i = 0; i < count && !tasks_.empty(); ++i) {
+    auto task = std::move(tasks_.front());
+    tasks_.erase(tasks_.begin());
+    SafeCall(task);
+  }
+}
+
+void HeadlessBackend::Post(std::function<void()> task) { tasks_.push_back(std::move(task)); }
+
+TimerId HeadlessBackend::StartTimer(int milliseconds, std::function<void()> callback) {
+  TimerId id = nextTimer_++;
+  timers_.push_back({now_ + std::max(0, milliseconds), id, std::move(callback)});
+  return id;
+}
+
+void HeadlessBackend::StopTimer(TimerId id) {
+  timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                               [id](const Timer& timer) { return timer.id == id; }),
+                timers_.end());
+}
+
+void HeadlessBackend::Sleep(int milliseconds) {
+  sleeps.push_back(milliseconds);
+  now_ += std::max(0, milliseconds);
+}
+
+std::unique_ptr<IAutomationObject> HeadlessBackend::CreateOleObject(const std::string& progId) {
+  if (progId != "SAPI.SpVoice") throw EOleError("Invalid class string: " + progId);
+  if (!speechAvailable) throw EOleError("The speech service is not available");
+  return std::make_unique<HeadlessVoice>();
+}
+
+std::unique_ptr<BrowserRuntime> HeadlessBackend::OpenBrowserRuntime(const std::string& modulePath,
+                                                                    const RuntimeOptions& options,
+                                                                    std::string& error) {
+  if (!FileExists(modulePath)) {
+    error = "The runtime module was not found: " + modulePath;
+    return nullptr;
+  }
+  if (!runtimeAvailable) {
+    error = "The browser runtime could not be started.";
+    return nullptr;
+  }
+  return CreateHeadlessRuntime(options);
+}
+
+}  // namespace headless
+}  // namespace platform

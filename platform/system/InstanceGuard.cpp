@@ -1,0 +1,83 @@
+// The single-copy guard: an advisory lock on a file in a private folder of
+// the user. The kernel drops the lock with the last descriptor, so a copy
+// that dies (even by SIGKILL) never leaves a stale lock behind.
+#include "platform/system/InstanceGuard.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+// A folder for the locks: created 0700 when missing; refused unless it is a
+// real folder of this user (another user could otherwise hold our locks).
+bool PrivateFolderUsable(const std::string& folder) {
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat info {};
+  if (lstat(folder.c_str(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && info.st_uid == geteuid();
+}
+
+// File names are limited to 255 bytes; a deep program folder makes a longer
+// instance name, which keeps its start and gets a hash of the whole.
+std::string LockFileName(const std::string& name) {
+  constexpr std::size_t kMaxName = 200;
+  if (name.size() <= kMaxName) return name + ".lock";
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : name) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(hash));
+  return name.substr(0, kMaxName) + suffix + ".lock";
+}
+
+}  // namespace
+
+std::string InstanceLockFolder() {
+  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+  if (runtimeDir && runtimeDir[0] == '/') {
+    std::string folder = std::string(runtimeDir) + "/station-shell";
+    if (PrivateFolderUsable(folder)) return folder;
+  }
+  return "/tmp/station-shell-" + std::to_string(getuid());
+}
+
+TNamedMutex::~TNamedMutex() { Release(); }
+
+TNamedMutex::Outcome TNamedMutex::Create(const std::string& name) {
+  Release();
+  if (name.find('/') != std::string::npos) return Outcome::Failed;
+  std::string folder = InstanceLockFolder();
+  if (!PrivateFolderUsable(folder)) return Outcome::Failed;
+  std::string path = folder + "/" + LockFileName(name);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return Outcome::Failed;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno;
+    close(fd);
+    return error == EWOULDBLOCK ? Outcome::AlreadyExists : Outcome::Failed;
+  }
+  fd_ = fd;
+  return Outcome::Created;
+}
+
+void TNamedMutex::Release() {
+  if (fd_ < 0) return;
+  // The file stays: removing it would let a later copy lock a new file
+  // while another still holds the old one.
+  flock(fd_, LOCK_UN);
+  close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace platform

@@ -1,0 +1,252 @@
+// Forms of the toolkit model: showing, closing, window states and window
+// messages. Forms are found by handle so that posted work never reaches a
+// destroyed one.
+#include "platform/toolkit/Forms.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/toolkit/Layout.h"
+#include "platform/toolkit/WindowSystem.h"
+
+namespace platform {
+
+namespace {
+
+std::map<THandle, TForm*>& LiveForms() {
+  static std::map<THandle, TForm*> forms;
+  return forms;
+}
+
+THandle NextHandle() {
+  static THandle next = 0;
+  return ++next;
+}
+
+}  // namespace
+
+TForm* FindForm(THandle handle) {
+  auto it = LiveForms().find(handle);
+  return it == LiveForms().end() ? nullptr : it->second;
+}
+
+TForm::TForm(TForm* owner, std::string name)
+    : TControl(nullptr, std::move(name), TControlKind::Form), owner_(owner), handle_(NextHandle()) {
+  Visible.SetQuietly(false);  // a form shows only when asked to
+  LiveForms()[handle_] = this;
+}
+
+TForm::~TForm() {
+  // The forms this one owns go first (they may refer to it).
+  std::vector<THandle> owned;
+  for (const auto& [handle, form] : LiveForms()) {
+    if (form->owner_ == this) owned.push_back(handle);
+  }
+  for (THandle handle : owned) delete FindForm(handle);
+  LiveForms().erase(handle_);
+  if (Application) Application->Forget(this);
+  Backend().DestroyForm(*this);
+}
+
+void TForm::PropertyChanged() {
+  if (ConstraintsMaxHeight > 0 && Height > ConstraintsMaxHeight) {
+    Height.SetQuietly(ConstraintsMaxHeight);
+  }
+  if (state_ == TWindowState::wsNormal) restored_ = BoundsRect();
+  TControl::PropertyChanged();
+  // Visible assigned directly shows or hides the window, as Show and Hide do.
+  if (Visible != shown_) {
+    if (Visible) {
+      Visible.SetQuietly(false);
+      Show();
+    } else {
+      Visible.SetQuietly(true);
+      Hide();
+    }
+  }
+}
+
+void TForm::SetWindowState(TWindowState state) { Backend().SetWindowState(*this, state); }
+
+void TForm::CenterOnPlacement() {
+  TRect area;
+  if (Position == TPosition::poScreenCenter) {
+    area = Backend().WorkArea();
+  } else if (Position == TPosition::poOwnerFormCenter) {
+    TForm* around = owner_;
+    if (!around && Application && Application->MainForm() != this) around = Application->MainForm();
+    area = around ? around->BoundsRect() : Backend().WorkArea();
+  } else {
+    return;
+  }
+  Left.SetQuietly(area.Left + (area.Width - Width) / 2);
+  Top.SetQuietly(area.Top + (area.Height - Height) / 2);
+  if (state_ == TWindowState::wsNormal) restored_ = BoundsRect();
+}
+
+void TForm::Realize() {
+  if (!DesignLoaded()) LoadedDesign();
+  CenterOnPlacement();
+  Realign();
+  Backend().RealizeForm(*this);
+  realized_ = true;
+}
+
+void TForm::Show() {
+  if (!realized_) Realize();
+  bool wasShown = shown_;
+  Visible.SetQuietly(true);
+  shown_ = true;
+  shownOnce_ = true;
+  Backend().ShowForm(*this);
+  if (!wasShown) {
+    SafeCall([this] {
+      if (OnShow) OnShow(*this);
+    });
+  }
+}
+
+void TForm::Hide() {
+  if (!shown_ && !Visible) return;
+  Visible.SetQuietly(false);
+  shown_ = false;
+  if (realized_) Backend().HideForm(*this);
+}
+
+int TForm::ShowModal() {
+  THandle handle = handle_;
+  ModalResult = mrNone;
+  modal_ = true;
+  Show();
+  if (FindForm(handle) && shown_ && ModalResult == mrNone) Backend().RunModalLoop(*this);
+  if (!FindForm(handle)) return mrCancel;  // destroyed inside its own loop
+  modal_ = false;
+  if (ModalResult == mrNone) ModalResult = mrCancel;
+  Hide();
+  return ModalResult;
+}
+
+void TForm::Close() {
+  if (closing_) return;  // a handler asked again while this close is being decided
+  closing_ = true;
+  THandle handle = handle_;
+  bool canClose = true;
+  SafeCall([this, &canClose] {
+    if (OnCloseQuery) OnCloseQuery(*this, canClose);
+  });
+  if (!FindForm(handle)) return;
+  if (!canClose) {
+    closing_ = false;
+    return;
+  }
+  TCloseAction action = TCloseAction::caHide;
+  SafeCall([this, &action] {
+    if (OnClose) OnClose(*this, action);
+  });
+  if (!FindForm(handle)) return;
+  closing_ = false;
+  if (action == TCloseAction::caNone) return;
+  if (modal_ && ModalResult == mrNone) ModalResult = mrCancel;
+  Hide();
+  if (Application && Application->MainForm() == this) Application->Terminate();
+  if (action == TCloseAction::caFree) {
+    // Never inside the caller's handler: the form goes at a later turn.
+    Backend().Post([handle] { delete FindForm(handle); });
+  }
+}
+
+void TForm::FocusControl(TControl& control) { Backend().FocusControl(control); }
+
+void TForm::BringToFront() { Backend().BringToFront(*this); }
+
+void TForm::SetMessageHandler(unsigned msg, std::function<void(TMessage&)> handler) {
+  messageHandlers_[msg] = std::move(handler);
+}
+
+void TForm::Perform(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
+  auto it = messageHandlers_.find(msg);
+  if (it == messageHandlers_.end() || !it->second) return;
+  auto handler = it->second;  // the handler may replace itself
+  TMessage message{msg, wParam, lParam};
+  SafeCall([&handler, &message] { handler(message); });
+}
+
+void TForm::FireCreate() {
+  SafeCall([this] {
+    if (OnCreate) OnCreate(*this);
+  });
+}
+
+void TForm::NativeBoundsChanged(int left, int top, int width, int height) {
+  bool resized = width != Width || height != Height;
+  bool moved = left != Left || top != Top;
+  Left.SetQuietly(left);
+  Top.SetQuietly(top);
+  Width.SetQuietly(width);
+  Height.SetQuietly(height);
+  if (state_ == TWindowState::wsNormal) restored_ = BoundsRect();
+  Realign();
+  if (realized_) Backend().FormChanged(*this);
+  if (moved) {
+    SafeCall([this] {
+      if (OnMove) OnMove(*this);
+    });
+  }
+  if (resized) {
+    SafeCall([this] {
+      if (OnResize) OnResize(*this);
+    });
+  }
+}
+
+void TForm::NativeStateChanged(TWindowState state) {
+  if (state == state_) return;
+  state_ = state;
+  SafeCall([this] {
+    if (OnResize) OnResize(*this);
+  });
+}
+
+bool PostMessage(THandle handle, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
+  if (!FindForm(handle)) return false;
+  Backend().Post([handle, msg, wParam, lParam] {
+    if (TForm* form = FindForm(handle)) form->Perform(msg, wParam, lParam);
+  });
+  return true;
+}
+
+void SendMessage(THandle handle, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
+  if (TForm* form = FindForm(handle)) form->Perform(msg, wParam, lParam);
+}
+
+void ShowWindow(THandle handle, int command) {
+  TForm* form = FindForm(handle);
+  if (!form) return;
+  switch (command) {
+    case SW_SHOWNORMAL:
+      form->SetWindowState(TWindowState::wsNormal);
+      break;
+    case SW_SHOWMAXIMIZED:
+      form->SetWindowState(TWindowState::wsMaximized);
+      break;
+    case SW_MINIMIZE:
+      form->SetWindowState(TWindowState::wsMinimized);
+      break;
+    default:
+      break;
+  }
+}
+
+void StartWindowMove(THandle handle) {
+  if (TForm* form = FindForm(handle)) Backend().BeginMoveDrag(*form);
+}
+
+TRect WorkArea() { return Backend().WorkArea(); }
+
+void ShowMessage(const std::string& text) {
+  Backend().MessageBox(text, Application ? Application->Title : std::string());
+}
+
+void Sleep(int milliseconds) { Backend().Sleep(milliseconds); }
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs every Debian package the shell needs to build, run and be tested.
+# Idempotent: when all are installed already it only says so.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev nlohmann-json3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libspeechd-dev
+  # speech
+  speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+  # the shell's Chinese texts
+  fonts-wqy-zenhei
+  # printing: CUPS with a PDF printer
+  cups cups-client cups-bsd printer-driver-cups-pdf
+  # a display without a screen, and the end-to-end tests' tools
+  xvfb xauth openbox xdotool x11-utils imagemagick at-spi2-core
+  python3 curl procps ca-certificates
+)
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+
+if ((${#missing[@]} == 0)); then
+  echo "setup: all ${#PACKAGES[@]} packages are installed"
+  exit 0
+fi
+
+sudo=()
+if [[ $(id -u) != 0 ]]; then
+  if command -v sudo >/dev/null; then
+    sudo=(sudo)
+  else
+    echo "setup: missing packages (${missing[*]}) and no root rights to install them" >&2
+    exit 1
+  fi
+fi
+
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update
+"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,56 @@
+#!/usr/bin/python3
+"""Prints, as JSON, the texts that one process shows in its windows, read through
+the accessibility service (AT-SPI): [{"role", "title", "texts": [...]}, ...] for
+each top-level window of the application with the given process id. Message boxes
+draw their text in a label, which no X property holds; this is how the tests read it.
+
+Runs with the system's Python (python3-gi, gir1.2-atspi-2.0) on the session bus of
+DBUS_SESSION_BUS_ADDRESS. Usage: a11y_texts.py PID
+"""
+import json
+import sys
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+TEXT_ROLES = {"label", "text", "push button", "entry"}
+
+
+def texts_below(accessible, found, depth=0):
+    if accessible is None or depth > 40:
+        return
+    try:
+        role = accessible.get_role_name()
+        name = accessible.get_name() or ""
+    except Exception:  # the window went away while being read
+        return
+    if role in TEXT_ROLES and name:
+        found.append(name)
+    for i in range(accessible.get_child_count()):
+        texts_below(accessible.get_child_at_index(i), found, depth + 1)
+
+
+def main():
+    pid = int(sys.argv[1])
+    desktop = Atspi.get_desktop(0)
+    windows = []
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        try:
+            if app is None or app.get_process_id() != pid:
+                continue
+        except Exception:
+            continue
+        for j in range(app.get_child_count()):
+            window = app.get_child_at_index(j)
+            texts = []
+            texts_below(window, texts)
+            windows.append({"role": window.get_role_name(), "title": window.get_name() or "",
+                            "texts": texts})
+    json.dump(windows, sys.stdout, ensure_ascii=False)
+
+
+if __name__ == "__main__":
+    main()

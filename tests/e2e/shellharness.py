@@ -1,0 +1,566 @@
+"""Harness of the end-to-end tests: the real shell under Xvfb with openbox, a
+local test server, xdotool for input and screenshots for what is on screen.
+
+Pieces:
+  VirtualDisplay  an Xvfb display (a free number picked by Xvfb itself) with openbox
+  TestServer      the demo server, in this process, plus a command queue that the
+                  test pages poll (so pages drive the shell on the test's word)
+  ShellCopy       a copy of the built program folder with its own settings, started
+                  as a process on the display
+  ShellTestCase   unittest base: one display per class, a fresh server and temp
+                  folder per test, artefacts (screenshots, shell output) kept per test
+
+Environment: SHELL_PROGRAM_DIR (built program folder, default build/station-shell),
+E2E_ARTIFACTS (where screenshots and logs go, default build/e2e-artifacts).
+"""
+
+import configparser
+import io
+import json
+import os
+import queue
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+REPO = HERE.parents[1]
+sys.path.insert(0, str(REPO / "demo"))
+import server as demo_server  # noqa: E402  (demo/server.py)
+
+PROGRAM_DIR = Path(os.environ.get("SHELL_PROGRAM_DIR", REPO / "build" / "station-shell"))
+ARTIFACTS = Path(os.environ.get("E2E_ARTIFACTS", PROGRAM_DIR.parent / "e2e-artifacts"))
+PAGES = HERE / "pages"
+
+# The system's Python has the accessibility bindings (python3-gi), whatever runs the tests.
+SYSTEM_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "python3"
+
+PROGRAM_NAME = "station-shell"
+CONFIG_TOOL = "station-shell-config"
+RUNTIME_MODULE = Path("CustomCache/EBWebView/WebView2Loader64.so")
+SETTINGS_FILE = Path("CustomCache/EBWebView/WebView2Setting")
+ASSETS_DIR = Path("CustomCache/EBWebView/Crashpresd")
+
+USER_AGENT = "Tembrix Duranol"
+SCREEN = (1280, 800)
+
+# Colours of the test pages (tests/e2e/pages/pages.css).
+MAIN_PAGE_COLOR = (0xF4, 0xE3, 0xC1)
+CHILD_PAGE_COLOR = (0xD3, 0xEA, 0xD0)
+
+
+def hex_color(text):
+    text = text.lstrip("#")
+    if len(text) == 3:
+        text = "".join(c * 2 for c in text)
+    return tuple(int(text[i:i + 2], 16) for i in (0, 2, 4))
+
+
+def wait_until(predicate, timeout, interval=0.1, what="condition"):
+    """predicate()'s first true value within timeout seconds; raises AssertionError."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Image:
+    """An RGB screenshot."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    @classmethod
+    def from_ppm(cls, blob):
+        # P6 <w> <h> <maxval> then raw bytes; the header has no comments from import.
+        parts = blob.split(maxsplit=4)
+        if parts[0] != b"P6" or int(parts[3]) != 255:
+            raise ValueError("expected an 8-bit binary PPM")
+        return cls(int(parts[1]), int(parts[2]), parts[4])
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def count(self, color, box, tolerance=8):
+        """How many pixels in box (x, y, w, h) are within tolerance of color."""
+        x0, y0, w, h = box
+        n = 0
+        for y in range(y0, y0 + h):
+            for x in range(x0, x0 + w):
+                if close_color(self.pixel(x, y), color, tolerance):
+                    n += 1
+        return n
+
+
+def close_color(a, b, tolerance=8):
+    return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+class VirtualDisplay:
+    """Xvfb with openbox. Xvfb picks a free display number itself (-displayfd), so
+    runs never collide with each other or with a real display."""
+
+    def __init__(self, size=SCREEN):
+        self.size = size
+        self.name = None
+        self.bus = None
+        self._xvfb = None
+        self._wm = None
+        self._bus_daemon = None
+
+    def start(self):
+        read_end, write_end = os.pipe()
+        self._xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip():
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number.decode().strip()
+        # A session bus of our own: the accessibility service, which lets the tests read
+        # the texts of message boxes, is reached through it.
+        self._bus_daemon = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.bus = self._bus_daemon.stdout.readline().strip()
+        self._wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_until(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                                       check=False),
+                       15, what="openbox to manage the display")
+        except AssertionError:
+            self.stop()
+            raise
+        return self
+
+    def stop(self):
+        for proc in (self._wm, self._bus_daemon, self._xvfb):
+            if proc and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+
+    def env(self, **extra):
+        env = dict(os.environ, DISPLAY=self.name)
+        env.pop("WAYLAND_DISPLAY", None)
+        if self.bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
+        env.update(extra)
+        return env
+
+    def run(self, *args, check=True):
+        result = subprocess.run(args, env=self.env(), capture_output=True, text=True, timeout=30)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{' '.join(args)} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    # -- screen -------------------------------------------------------------------
+
+    def screenshot(self, path=None):
+        blob = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                              env=self.env(), capture_output=True, check=True, timeout=30).stdout
+        if path:
+            Path(path).parent.mkdir(parents=True, exist_ok=True)
+            subprocess.run(["convert", "ppm:-", str(path)], input=blob, check=True, timeout=30)
+        return Image.from_ppm(blob)
+
+    # -- windows --------------------------------------------------------------------
+
+    def windows(self, pid=None, name=None):
+        """Visible top-level windows, by process id and/or a title (exact text)."""
+        # Several criteria must all hold (xdotool's default is any of them).
+        args = ["xdotool", "search", "--all", "--onlyvisible"]
+        if pid is not None:
+            args += ["--pid", str(pid)]
+        if name is not None:
+            args += ["--name", "^" + re.escape(name) + "$"]
+        elif pid is None:
+            args += ["--name", ""]
+        out = self.run(*args, check=False)
+        return [int(w) for w in out.split()]
+
+    def title(self, window):
+        return self.run("xdotool", "getwindowname", str(window), check=False).strip()
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window on the screen."""
+        out = self.run("xdotool", "getwindowgeometry", "--shell", str(window))
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def wm_states(self, window):
+        """The _NET_WM_STATE atoms of a window (e.g. _NET_WM_STATE_MAXIMIZED_VERT)."""
+        out = self.run("xprop", "-id", str(window), "_NET_WM_STATE", check=False)
+        return set(re.findall(r"_NET_WM_STATE_\w+", out))
+
+    def iconic(self, window):
+        out = self.run("xprop", "-id", str(window), "WM_STATE", check=False)
+        return "Iconic" in out
+
+    def work_area(self):
+        out = self.run("xprop", "-root", "_NET_WORKAREA")
+        x, y, w, h = [int(v) for v in out.split("=", 1)[1].split(",")[:4]]
+        return x, y, w, h
+
+    def texts_of(self, pid):
+        """The windows of a process with the texts they show (see a11y_texts.py)."""
+        result = subprocess.run([SYSTEM_PYTHON, str(HERE / "a11y_texts.py"), str(pid)],
+                                env=self.env(), capture_output=True, text=True, timeout=30)
+        if result.returncode != 0:
+            raise RuntimeError("reading texts through the accessibility service failed: "
+                               + result.stderr.strip()[-500:])
+        return json.loads(result.stdout or "[]")
+
+    def activate(self, window):
+        self.run("xdotool", "windowactivate", "--sync", str(window), check=False)
+
+    def key(self, *keys):
+        self.run("xdotool", "key", "--delay", "60", *keys)
+
+    def type_text(self, text):
+        self.run("xdotool", "type", "--delay", "60", text)
+
+    def move_mouse(self, x, y):
+        self.run("xdotool", "mousemove", "--sync", str(x), str(y))
+
+    def click(self, x, y, repeat=1):
+        self.move_mouse(x, y)
+        self.run("xdotool", "click", "--repeat", str(repeat), "--delay", "80", "1")
+
+
+class PollingHandler(demo_server.DemoHandler):
+    """The demo routes plus <app>/api/next?win=NAME: the test pages fetch their next
+    command from it (held up to 5 s, 204 when none came)."""
+
+    def handle_api(self, name, method, url, body):
+        if name == "next":
+            window = urllib.parse.parse_qs(url.query).get("win", ["main"])[0]
+            try:
+                command = self.server.commands(window).get(timeout=5)
+            except queue.Empty:
+                self.send_response(204)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return True
+            content = json.dumps(command, ensure_ascii=False).encode("utf-8")
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(len(content)))
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            self.wfile.write(content)
+            return True
+        return super().handle_api(name, method, url, body)
+
+
+class TestServer:
+    """The demo server with the test pages under /tolls/e2e/ and /station/e2e/,
+    running in a thread of the test process."""
+
+    def __init__(self, port=0, home="/tolls/e2e/main.html", log_path=None):
+        self.port, self.home, self.log_path = port, home, log_path
+        self._server = None
+        self._thread = None
+        self._queues = {}
+        self._lock = threading.Lock()
+
+    def start(self):
+        self._server = demo_server.make_server(
+            self.port, self.log_path, self.home,
+            mounts=[("/tolls/e2e", PAGES), ("/station/e2e", PAGES)],
+            handler=PollingHandler, quiet=True)
+        self._server.commands = self._commands
+        self.port = self._server.server_address[1]
+        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
+        self._thread.start()
+        return self
+
+    def stop(self):
+        if self._server:
+            self._server.shutdown()
+            self._server.server_close()
+            self._server = None
+
+    def _commands(self, window):
+        with self._lock:
+            return self._queues.setdefault(window, queue.Queue())
+
+    @property
+    def origin(self):
+        return f"http://127.0.0.1:{self.port}"
+
+    @property
+    def records(self):
+        return list(self._server.request_log.records) if self._server else []
+
+    def forget(self):
+        """Drops the requests seen so far."""
+        self._server.request_log.clear()
+
+    def send(self, window, op, **fields):
+        """Queues a command for the test page of that window (see pages/driver.js)."""
+        self._commands(window).put(dict(fields, op=op))
+
+    def wait_request(self, path_pattern, timeout=30):
+        """The first request whose path matches the regular expression."""
+        pattern = re.compile(path_pattern)
+        record = self._server.request_log.wait_for(lambda r: pattern.search(r["path"]), timeout)
+        if record is None:
+            raise AssertionError(f"no request for {path_pattern} within {timeout} s")
+        return record
+
+    def wait_event(self, event, timeout=30, **match):
+        """The first report of the test pages with this event name (and, when given,
+        body fields equal to match)."""
+        def wanted(r):
+            body = r.get("body")
+            if not isinstance(body, dict) or body.get("event") != event:
+                return False
+            return all(body.get(k) == v for k, v in match.items())
+        record = self._server.request_log.wait_for(wanted, timeout)
+        if record is None:
+            raise AssertionError(f"the page did not report '{event}' {match or ''} within {timeout} s")
+        return record["body"]
+
+    def events(self, event):
+        return [r["body"] for r in self.records
+                if isinstance(r.get("body"), dict) and r["body"].get("event") == event]
+
+
+def settings_text(sections):
+    """INI text from {section: {key: value}}."""
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.optionxform = str
+    for section, values in sections.items():
+        parser[section] = {k: str(v) for k, v in values.items()}
+    out = io.StringIO()
+    parser.write(out)
+    return out.getvalue()
+
+
+class ShellCopy:
+    """A program folder copied from the build (copied, not linked: the shell finds
+    its folder from its own executable), with settings of the test's choice."""
+
+    def __init__(self, folder, artifacts):
+        self.folder = Path(folder)
+        self.artifacts = Path(artifacts)
+        shutil.copytree(PROGRAM_DIR, self.folder, symlinks=False)
+        self.runtime_dir = self.folder.parent / (self.folder.name + "-runtime")
+        self.runtime_dir.mkdir(mode=0o700, exist_ok=True)
+        self.home_dir = self.folder.parent / (self.folder.name + "-home")
+        self.home_dir.mkdir(exist_ok=True)
+        self.processes = []
+
+    def protect(self, address, selector):
+        out = subprocess.run(
+            [str(self.folder / CONFIG_TOOL), "encode", "--selector", str(selector), address],
+            capture_output=True, text=True, check=True).stdout
+        return out.strip()
+
+    def write_settings(self, address, selector=4, **sections):
+        """Settings pointing at address; further sections/keys as keyword dicts,
+        e.g. flash={"wait": 5000}."""
+        values = {"sys": {"bul": selector, "bu": self.protect(address, selector)}}
+        for section, keys in sections.items():
+            values.setdefault(section, {}).update(keys)
+        (self.folder / SETTINGS_FILE).write_text(settings_text(values), encoding="utf-8")
+
+    def start(self, display, name="shell", env=None, accessible=False):
+        """Starts the program on the display; returns the Popen (also kept for cleanup).
+        accessible: let the accessibility service read its windows (display.texts_of)."""
+        self.artifacts.mkdir(parents=True, exist_ok=True)
+        out = open(self.artifacts / f"{name}.out.txt", "wb")
+        environment = display.env(
+            HOME=str(self.home_dir),
+            XDG_RUNTIME_DIR=str(self.runtime_dir),
+            XDG_CONFIG_HOME=str(self.home_dir / ".config"),
+            XDG_CACHE_HOME=str(self.home_dir / ".cache"),
+            XDG_DATA_HOME=str(self.home_dir / ".local/share"),
+            LANG="C.UTF-8",
+        )
+        if not accessible:
+            environment["NO_AT_BRIDGE"] = "1"
+        environment.update(env or {})
+        proc = subprocess.Popen([str(self.folder / PROGRAM_NAME)], cwd=str(self.folder),
+                                env=environment, stdout=out, stderr=subprocess.STDOUT,
+                                start_new_session=True)
+        proc.log_file = out
+        self.processes.append(proc)
+        return proc
+
+    def stop_all(self):
+        """Ends what the tests started: each shell's process group (the browser's
+        helper processes with it) and a speech service it spawned."""
+        for proc in self.processes:
+            if proc.poll() is None:
+                try:
+                    os.killpg(proc.pid, signal.SIGTERM)
+                    proc.wait(5)
+                except (ProcessLookupError, subprocess.TimeoutExpired):
+                    pass
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+            if proc.poll() is None:
+                proc.wait(5)
+            proc.log_file.close()
+        speech_pid = self.runtime_dir / "speech-dispatcher" / "pid" / "speech-dispatcher.pid"
+        if speech_pid.exists():
+            try:
+                os.kill(int(speech_pid.read_text().strip()), signal.SIGTERM)
+            except (ValueError, ProcessLookupError):
+                pass
+
+
+class ShellTestCase(unittest.TestCase):
+    """One display for the class; per test a temp folder, a shell copy and a server."""
+
+    display = None
+
+    @classmethod
+    def setUpClass(cls):
+        if not (PROGRAM_DIR / PROGRAM_NAME).exists():
+            raise unittest.SkipTest(f"no built program at {PROGRAM_DIR}")
+        cls.display = VirtualDisplay().start()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.display:
+            cls.display.stop()
+
+    def setUp(self):
+        self.artifacts = ARTIFACTS / self.id().split(".", 1)[-1]
+        shutil.rmtree(self.artifacts, ignore_errors=True)
+        self.artifacts.mkdir(parents=True)
+        self._tmp = tempfile.TemporaryDirectory(prefix="shell-e2e-")
+        self.tmp = Path(self._tmp.name)
+        self.servers = []
+        self.copies = []
+        self.shot_count = 0
+        # Park the pointer where no test looks (hover colours would change pixels).
+        self.display.move_mouse(SCREEN[0] // 2, SCREEN[1] - 3)
+
+    def tearDown(self):
+        failed = self._outcome_failed()
+        if failed:
+            try:
+                self.display.screenshot(self.artifacts / "at-failure.png")
+            except Exception:  # the display itself may be the problem
+                pass
+        for copy in self.copies:
+            copy.stop_all()
+        for server in self.servers:
+            server.stop()
+        self._tmp.cleanup()
+
+    def _outcome_failed(self):
+        outcome = getattr(self, "_outcome", None)
+        if outcome is None:
+            return False
+        if hasattr(outcome, "errors"):  # Python < 3.11
+            return any(error for _, error in outcome.errors)
+        result = getattr(outcome, "result", None)
+        return bool(result and (result.failures or result.errors))
+
+    # -- building blocks ------------------------------------------------------------
+
+    def start_server(self, port=0, home="/tolls/e2e/main.html"):
+        server = TestServer(port, home, self.artifacts / "server-log.jsonl").start()
+        self.servers.append(server)
+        return server
+
+    def make_copy(self, name="program"):
+        copy = ShellCopy(self.tmp / name, self.artifacts)
+        self.copies.append(copy)
+        return copy
+
+    def shell_on(self, server, **sections):
+        """A copy whose settings point at the server's /tolls (selector 4: the whole
+        address is protected), started; returns (copy, process)."""
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4, **sections)
+        return copy, copy.start(self.display)
+
+    def wait_ready(self, server, window="main", timeout=40):
+        """Waits until the test page of that window runs with _toSoft available."""
+        return server.wait_event("ready", timeout, win=window)
+
+    def screenshot(self, label):
+        self.shot_count += 1
+        return self.display.screenshot(self.artifacts / f"{self.shot_count:02d}-{label}.png")
+
+    def main_window(self, proc, timeout=20):
+        """The shell's largest visible window (its main window)."""
+        def find():
+            windows = self.display.windows(pid=proc.pid)
+            if not windows:
+                return None
+            return max(windows, key=lambda w: self.display.geometry(w)[2] * self.display.geometry(w)[3])
+        return wait_until(find, timeout, what="the shell's main window")
+
+    def new_window(self, proc, known, timeout=20):
+        """A visible window of the process that is not in known."""
+        def find():
+            fresh = [w for w in self.display.windows(pid=proc.pid) if w not in known]
+            return fresh[0] if fresh else None
+        return wait_until(find, timeout, what="a new window of the shell")
+
+    def wait_message_box(self, proc, text, timeout=20):
+        """Waits until the process shows a window holding text (a message box: the shell
+        must have been started with accessible=True); returns that window's texts."""
+        def find():
+            for window in self.display.texts_of(proc.pid):
+                if text in window["texts"]:
+                    return window
+            return None
+        try:
+            return wait_until(find, timeout, interval=0.5, what=f"a message box with {text!r}")
+        except AssertionError:
+            raise AssertionError(f"no window with {text!r}; the shell shows: "
+                                 f"{self.display.texts_of(proc.pid)}") from None
+
+    def wait_exit(self, proc, timeout=20):
+        try:
+            return proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the shell did not exit within {timeout} s")
+
+    def assertColor(self, image, x, y, expected, message="", tolerance=8):
+        actual = image.pixel(x, y)
+        if not close_color(actual, expected, tolerance):
+            self.fail(f"pixel ({x},{y}) is #{bytes(actual).hex()}, expected "
+                      f"#{bytes(expected).hex()} {message}")

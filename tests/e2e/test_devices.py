@@ -1,0 +1,125 @@
+"""Printing to the default printer (a cups-pdf queue, see scripts/printer.sh) and
+speech through the speech service."""
+
+import os
+import pwd
+import re
+import subprocess
+import time
+import unittest
+from pathlib import Path
+
+from shellharness import ShellTestCase, wait_until
+
+PRINT_FAILED = "打印时出现错误，请检查"
+
+
+def default_printer():
+    result = subprocess.run(["lpstat", "-d"], capture_output=True, text=True)
+    match = re.search(r"system default destination: (\S+)", result.stdout)
+    return match.group(1) if match else None
+
+
+def page_size(pdf):
+    """(width, height) of the first page as it is shown, with /Rotate applied."""
+    data = pdf.read_bytes()
+    box = re.search(rb"/MediaBox\s*\[\s*([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s*\]", data)
+    if not box:
+        raise AssertionError(f"no /MediaBox in {pdf}")
+    x0, y0, x1, y1 = (float(v) for v in box.groups())
+    width, height = x1 - x0, y1 - y0
+    rotate = re.search(rb"/Rotate\s+(\d+)", data)
+    if rotate and int(rotate.group(1)) % 180 == 90:
+        width, height = height, width
+    return width, height
+
+
+class PrintTest(ShellTestCase):
+    # cups-pdf writes each job to ~/PDF of the user who printed.
+    OUTPUT = Path(pwd.getpwuid(os.getuid()).pw_dir) / "PDF"
+
+    def setUp(self):
+        super().setUp()
+        if default_printer() is None:
+            self.fail("no default printer: run scripts/printer.sh (CUPS with a cups-pdf queue)")
+
+    def pdfs(self):
+        return set(self.OUTPUT.glob("*.pdf")) if self.OUTPUT.is_dir() else set()
+
+    def test_print_portrait_and_landscape(self):
+        server = self.start_server()
+        copy, proc = self.shell_on(server)
+        self.wait_ready(server)
+        for pl, landscape in ((0, False), (1, True), (None, False)):
+            with self.subTest(pl=pl):
+                server.forget()
+                before = self.pdfs()
+                params = {} if pl is None else {"pl": pl}
+                server.send("main", "post", msg={"do": "Print", "Print": params})
+                self.assertEqual("ok", server.wait_event("printed", 30)["value"])
+                new = wait_until(lambda: self.pdfs() - before, 60, interval=0.5,
+                                 what="the printed PDF")
+                pdf = sorted(new, key=lambda p: p.stat().st_mtime)[-1]
+                wait_until(lambda: pdf.stat().st_size > 0 and time.time() - pdf.stat().st_mtime > 0.5,
+                           20, what="the PDF to be written")
+                width, height = page_size(pdf)
+                self.assertEqual(landscape, width > height, f"page of {width}x{height} in {pdf.name}")
+
+    def test_no_printer_reports_the_failure(self):
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        # A print server that does not exist: the shell sees no printer at all.
+        copy.start(self.display, env={"CUPS_SERVER": str(self.tmp / "no-cups.sock")})
+        self.wait_ready(server)
+        server.send("main", "post", msg={"do": "Print", "Print": {"pl": 0}})
+        self.assertEqual(PRINT_FAILED, server.wait_event("printed", 60)["value"])
+
+
+RECORDER_CONF = """\
+GenericExecuteSynth "printf '%s\\\\n' \\'$DATA\\' >> {spoken}"
+GenericLanguage "c" "c" "utf-8"
+GenericLanguage "en" "en" "utf-8"
+GenericLanguage "en-us" "en" "utf-8"
+GenericLanguage "zh" "zh" "utf-8"
+GenericLanguage "zh-cn" "zh" "utf-8"
+AddVoice "c" "MALE1" "c"
+AddVoice "en" "MALE1" "en"
+AddVoice "en-us" "MALE1" "en"
+AddVoice "zh" "MALE1" "zh"
+AddVoice "zh-cn" "MALE1" "zh"
+"""
+
+SPEECHD_CONF = """\
+LogLevel 3
+AddModule "recorder" "sd_generic" "recorder.conf"
+DefaultModule recorder
+"""
+
+
+class SpeechTest(ShellTestCase):
+
+    def test_speak_reaches_the_speech_service(self):
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        # The speech service the shell starts reads this user configuration: its only
+        # voice writes what it is asked to say into a file instead of a sound card.
+        spoken = self.tmp / "spoken.txt"
+        config = copy.home_dir / ".config" / "speech-dispatcher"
+        (config / "modules").mkdir(parents=True)
+        (config / "speechd.conf").write_text(SPEECHD_CONF)
+        (config / "modules" / "recorder.conf").write_text(RECORDER_CONF.format(spoken=spoken))
+        copy.start(self.display)
+        self.wait_ready(server)
+
+        # A number is spoken as its JSON text.
+        for txt, text in (("请苏A12345车主到1号窗口缴费", "请苏A12345车主到1号窗口缴费"), (860, "860")):
+            with self.subTest(txt=txt):
+                server.send("main", "post", msg={"do": "Speak", "Speak": {"txt": txt}})
+                wait_until(lambda: spoken.exists() and text in spoken.read_text("utf-8"), 30,
+                           interval=0.3, what=f"the speech service to say {text}")
+
+
+if __name__ == "__main__":
+    unittest.main()

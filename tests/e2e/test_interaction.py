@@ -1,0 +1,135 @@
+"""The shell's own dialogs for alert/confirm/prompt, and the window commands: "Max",
+"Min", "Move", the title-bar glyphs and the page's title strip."""
+
+import time
+import unittest
+
+from shellharness import SCREEN, ShellTestCase, wait_until
+
+BORDER, BAR_TOP, BAR_HEIGHT, BUTTON_WIDTH = 5, 3, 38, 48
+MAXIMISED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
+RESTORED_SIZE = (800, 600)  # sys.minWidth and sys.minHeight by default
+
+
+class DialogTest(ShellTestCase):
+
+    def test_page_dialogs_are_answered_in_the_shells_dialog(self):
+        server = self.start_server()
+        copy, proc = self.shell_on(server)
+        self.wait_ready(server)
+        main = self.main_window(proc)
+        cases = [
+            # command, page arguments, keys typed into the dialog, the page's answer
+            ("confirm", {"text": "确认交班吗？"}, ["Return"], True),
+            ("confirm", {"text": "确认交班吗？"}, ["Escape"], False),
+            ("prompt", {"text": "请输入车牌号码", "value": "苏A"}, ["type:  A12345 ", "Return"],
+             "A12345"),
+            ("prompt", {"text": "请输入车牌号码", "value": "苏A"}, ["Return"], "苏A"),
+            ("prompt", {"text": "请输入车牌号码", "value": "苏A"}, ["Escape"], None),
+            ("alert", {"text": "今日已收费"}, ["Return"], None),
+        ]
+        for number, (kind, args, keys, answer) in enumerate(cases):
+            with self.subTest(kind=kind, keys=keys):
+                server.forget()
+                server.send("main", kind, **args)
+                dialog = self.new_window(proc, [main])
+                self.screenshot(f"dialog-{number}-{kind}")
+                x, y, w, h = self.display.geometry(dialog)
+                self.assertEqual((511, 295), (w, h), "the dialog's designed size")
+                self.display.activate(dialog)
+                for key in keys:
+                    if key.startswith("type:"):
+                        self.display.type_text(key[len("type:"):])
+                    else:
+                        self.display.key(key)
+                got = server.wait_event("answer", 15)["value"]
+                self.assertEqual({"kind": kind, "value": answer}, got)
+                wait_until(lambda: dialog not in self.display.windows(pid=proc.pid), 10,
+                           what="the dialog to hide")
+
+
+class WindowCommandTest(ShellTestCase):
+
+    def setUp(self):
+        super().setUp()
+        self.server = self.start_server()
+        self.copy, self.proc = self.shell_on(self.server)
+        self.wait_ready(self.server)
+        self.main = self.main_window(self.proc)
+
+    def maximised(self):
+        states = self.display.wm_states(self.main)
+        geometry = self.display.geometry(self.main)
+        return MAXIMISED <= states and geometry[2:] == self.display.work_area()[2:]
+
+    def restored(self):
+        x, y, w, h = self.display.geometry(self.main)
+        return not (MAXIMISED & self.display.wm_states(self.main)) and (w, h) == RESTORED_SIZE
+
+    def wait_state(self, state, what):
+        wait_until(state, 10, interval=0.2, what=what)
+        time.sleep(0.3)  # let the shell lay out and paint the new size
+
+    def glyph(self, index_from_right):
+        x, y, w, _ = self.display.geometry(self.main)
+        return (x + w - BORDER - BUTTON_WIDTH * index_from_right - BUTTON_WIDTH // 2,
+                y + BAR_TOP + BAR_HEIGHT // 2)
+
+    def post(self, command):
+        self.server.send("main", "post", msg={"do": command})
+
+    def test_max_command_and_title_bar_glyphs(self):
+        self.assertTrue(self.maximised(), "the main window opens maximised")
+        self.post("Max")
+        self.wait_state(self.restored, "Max to restore the window")
+        x, y, w, h = self.display.geometry(self.main)
+        area = self.display.work_area()
+        self.assertAlmostEqual(area[2] // 2, x + w // 2, delta=8, msg="restored centred")
+        self.screenshot("restored")
+
+        self.display.click(*self.glyph(1))  # the maximise cell (restore when maximised)
+        self.wait_state(self.maximised, "the maximise glyph to maximise")
+        self.display.click(*self.glyph(1))
+        self.wait_state(self.restored, "the restore glyph to restore")
+        self.post("Max")
+        self.wait_state(self.maximised, "Max to maximise again")
+
+    def test_min_command_and_glyph(self):
+        for way in ("page", "glyph"):
+            with self.subTest(way=way):
+                if way == "page":
+                    self.post("Min")
+                else:
+                    self.display.click(*self.glyph(2))
+                wait_until(lambda: self.display.iconic(self.main), 10, what="the window to minimise")
+                # "Max" on a minimised window maximises it.
+                self.post("Max")
+                self.wait_state(lambda: not self.display.iconic(self.main) and self.maximised(),
+                                "Max to bring the minimised window back maximised")
+
+    def test_title_strip_drags_and_double_press_maximises(self):
+        self.post("Max")
+        self.wait_state(self.restored, "the window to restore")
+        x, y, w, h = self.display.geometry(self.main)
+        # The page's own strip (#dragTitle) lies at the top of the page, left of the glyphs.
+        grab = (x + 120, y + BORDER + 20)
+        self.display.move_mouse(*grab)
+        self.display.run("xdotool", "mousedown", "1")
+        for step in range(1, 11):
+            self.display.move_mouse(grab[0] + 8 * step, grab[1] + 5 * step)
+            time.sleep(0.05)
+        self.display.run("xdotool", "mouseup", "1")
+        wait_until(lambda: self.display.geometry(self.main)[:2] != (x, y), 10,
+                   what="the window to follow the drag")
+        nx, ny, _, _ = self.display.geometry(self.main)
+        # The move starts at the first movement's report, so it may miss the first steps.
+        self.assertTrue(x + 20 < nx <= x + 90 and y + 10 < ny <= y + 60,
+                        f"moved from {(x, y)} to {(nx, ny)} by a drag of (80, 50)")
+        self.screenshot("dragged")
+
+        self.display.click(nx + 120, ny + BORDER + 20, repeat=2)
+        self.wait_state(self.maximised, "a double press on the strip to maximise")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,218 @@
+"""Start-up and shut-down of the real shell: the first page, the splash panel, the
+window frame's colours, the offline page, the single-copy guard, a damaged
+installation and closing with the page's iClose()."""
+
+import time
+import unittest
+
+from shellharness import (CHILD_PAGE_COLOR, MAIN_PAGE_COLOR, RUNTIME_MODULE, SCREEN, USER_AGENT,
+                          ShellTestCase, close_color, free_port, hex_color, wait_until)
+
+BORDER, BAR_TOP, BAR_HEIGHT, BUTTON_WIDTH = 5, 3, 38, 48
+WIDTH, HEIGHT = SCREEN
+# Away from the splash caption (centred) and from the page's own text (top left).
+PROBE = (WIDTH // 4, HEIGHT * 3 // 4)
+OFFLINE_STRIP = hex_color("#58f")  # the offline page's strip when titlebar.BgColor is not set
+
+
+def strip_left(buttons, right=WIDTH):
+    return right - BORDER - (2 + buttons * BUTTON_WIDTH)
+
+
+def cell_center(index_from_right, right=WIDTH, top=0):
+    """Centre of a title-bar cell of a maximised main window (0 = close)."""
+    x = right - BORDER - BUTTON_WIDTH * index_from_right - BUTTON_WIDTH // 2
+    return x, top + BAR_TOP + BAR_HEIGHT // 2
+
+
+class StartupTest(ShellTestCase):
+
+    def test_page_loads_with_the_shell_user_agent_and_local_assets(self):
+        server = self.start_server()
+        self.shell_on(server)
+        loaded = server.wait_event("loaded", 40, win="main")
+        self.wait_ready(server)
+
+        shell_requests = [r for r in server.records if r["path"].startswith("/tolls")]
+        self.assertTrue(any(r["path"] == "/tolls" for r in shell_requests),
+                        "the shell did not ask for the server address itself")
+        self.assertEqual({USER_AGENT}, {r["ua"] for r in shell_requests},
+                         "every request of the shell carries exactly its user agent")
+        self.assertEqual(USER_AGENT, loaded["value"]["ua"], "navigator.userAgent in the page")
+        self.assertEqual(128, loaded["value"]["logo"],
+                         "https://local.assets/logo.png comes from the Crashpresd folder")
+
+    def test_splash_covers_the_page_for_the_configured_wait(self):
+        server = self.start_server()
+        splash = hex_color("#1e5aa0")
+        self.shell_on(server, flash={"bgColor": "#1e5aa0", "wait": 5000})
+        server.wait_event("loaded", 40, win="main")
+        time.sleep(1.5)
+        shot = self.screenshot("splash-during-wait")
+        self.assertColor(shot, *PROBE, splash, "(splash panel while flash.wait runs)")
+
+        def page_shown():
+            return close_color(self.display.screenshot().pixel(*PROBE), MAIN_PAGE_COLOR)
+        wait_until(page_shown, 20, interval=0.5, what="the splash panel to hide")
+        self.screenshot("page-after-wait")
+
+    def test_frame_colours_and_hover(self):
+        server = self.start_server()
+        border, strip = hex_color("#a03c78"), hex_color("#1f6f8b")
+        self.shell_on(server, form={"bgColor": "#a03c78"}, titlebar={"BgColor": "#1f6f8b"})
+        self.wait_ready(server)
+        wait_until(lambda: close_color(self.display.screenshot().pixel(*PROBE), MAIN_PAGE_COLOR),
+                   15, interval=0.5, what="the page to show")
+        shot = self.screenshot("frame")
+
+        self.assertColor(shot, 2, HEIGHT // 2, border, "(left border)")
+        self.assertColor(shot, WIDTH - 3, HEIGHT // 2, border, "(right border)")
+        self.assertColor(shot, WIDTH // 2, HEIGHT - 3, border, "(bottom border)")
+        self.assertColor(shot, WIDTH - 30, 1, border, "(above the strip: barTop 3)")
+        left = strip_left(3)
+        self.assertColor(shot, left + 1, BAR_TOP + 20, strip, "(strip margin)")
+        self.assertColor(shot, WIDTH - BORDER - BUTTON_WIDTH + 3, BAR_TOP + 3, strip,
+                         "(close cell background)")
+        self.assertFalse(close_color(shot.pixel(left - 3, BAR_TOP + 20), strip),
+                         "the strip holds exactly three cells")
+        self.assertColor(shot, WIDTH - BORDER - 2, BAR_TOP + 20, border,
+                         "(the strip ends bgBorder short of the right edge)")
+
+        for index, hover, label in ((0, "#D20103", "close"), (2, "#32635A", "minimise")):
+            with self.subTest(hover=label):
+                x, y = cell_center(index)
+                self.display.move_mouse(x, y)
+                corner = (x - BUTTON_WIDTH // 2 + 3, BAR_TOP + 3)
+                wait_until(lambda: close_color(self.display.screenshot().pixel(*corner),
+                                               hex_color(hover)),
+                           5, what=f"the {label} cell's hover colour")
+                self.screenshot(f"hover-{label}")
+                self.display.move_mouse(WIDTH // 2, HEIGHT - 60)
+                wait_until(lambda: close_color(self.display.screenshot().pixel(*corner), strip),
+                           5, what=f"the {label} cell to take the strip colour again")
+
+
+class OfflineTest(ShellTestCase):
+
+    def assert_offline_page(self, label):
+        def offline_shown():
+            return close_color(self.display.screenshot().pixel(100, BORDER + 20), OFFLINE_STRIP)
+        wait_until(offline_shown, 30, interval=0.5, what="the offline page's #58f strip")
+        shot = self.screenshot(label)
+        self.assertColor(shot, *PROBE, (255, 255, 255), "(offline page background)")
+
+    def test_unreachable_server_gives_the_offline_page_and_retry_loads_the_app(self):
+        port = free_port()
+        copy = self.make_copy()
+        copy.write_settings(f"http://127.0.0.1:{port}/tolls", selector=4)
+        proc = copy.start(self.display)
+        self.assert_offline_page("offline")
+
+        server = self.start_server(port=port)
+        # The retry button is the page's only control: focus the page, then press it.
+        self.display.activate(self.main_window(proc))
+        self.display.click(WIDTH // 2, HEIGHT - 80)
+        self.display.key("Tab", "Return")
+        server.wait_request(r"^/tolls$", 20)
+        self.wait_ready(server)
+        wait_until(lambda: close_color(self.display.screenshot().pixel(*PROBE), MAIN_PAGE_COLOR),
+                   15, interval=0.5, what="the application page after retrying")
+        self.screenshot("after-retry")
+
+    def test_http_error_on_the_main_page_gives_the_offline_page(self):
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls/e2e/missing.html", selector=4)
+        copy.start(self.display)
+        server.wait_request(r"^/tolls/e2e/missing\.html$", 30)
+        self.assert_offline_page("offline-404")
+
+
+class GuardTest(ShellTestCase):
+
+    def dismiss_message_box(self, proc, label, text):
+        box = self.new_window(proc, known=[])
+        self.wait_message_box(proc, text)
+        self.screenshot(label)
+        x, y, w, h = self.display.geometry(box)
+        self.assertLess(w, WIDTH // 2, "a plain message box, not a browser window")
+        self.display.activate(box)
+        self.display.key("Return")
+        return self.wait_exit(proc, 15)
+
+    def test_second_copy_from_the_same_folder(self):
+        for only_one, blocked in (("yes", True), ("no", False)):
+            with self.subTest(onlyOne=only_one):
+                server = self.start_server()
+                copy = self.make_copy(f"program-{only_one}")
+                copy.write_settings(server.origin + "/tolls", selector=4,
+                                    sys={"onlyOne": only_one})
+                first = copy.start(self.display, "first")
+                self.wait_ready(server)
+                second = copy.start(self.display, "second", accessible=True)
+                if blocked:
+                    self.assertEqual(0, self.dismiss_message_box(second, "only-one", "只能运行一个程序"))
+                    self.assertIsNone(first.poll(), "the first copy keeps running")
+                    self.assertEqual(1, len(server.events("ready")),
+                                     "the second copy loaded no page")
+                else:
+                    wait_until(lambda: len(server.events("ready")) == 2, 40,
+                               what="both copies to load the page")
+                copy.stop_all()
+                server.stop()
+
+    def test_copy_in_another_folder_runs_alongside(self):
+        server = self.start_server()
+        for name in ("one", "two"):
+            copy = self.make_copy(name)
+            copy.write_settings(server.origin + "/tolls", selector=4)
+            copy.start(self.display, name)
+        wait_until(lambda: len(server.events("ready")) == 2, 60,
+                   what="both installations to load the page")
+
+    def test_missing_runtime_module_stops_with_a_message(self):
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        (copy.folder / RUNTIME_MODULE).unlink()
+        proc = copy.start(self.display, accessible=True)
+        self.assertEqual(0, self.dismiss_message_box(proc, "damaged", "文件已被破坏，请重新安装"))
+        self.assertEqual([], [r for r in server.records if r["path"].startswith("/tolls")],
+                         "no page was requested")
+
+
+class CloseTest(ShellTestCase):
+
+    def test_closing_runs_iClose_then_exits(self):
+        ways = {
+            "close glyph": lambda server, proc: self.display.click(*cell_center(0)),
+            "page close": lambda server, proc: server.send("main", "post", msg={"do": "close"}),
+            "window manager": lambda server, proc: (
+                self.display.activate(self.main_window(proc)), self.display.key("alt+F4")),
+        }
+        for way, close in ways.items():
+            with self.subTest(way=way):
+                server = self.start_server()
+                copy, proc = self.shell_on(server)
+                self.wait_ready(server)
+                close(server, proc)
+                self.assertEqual(0, self.wait_exit(proc, 20), "exit code")
+                self.assertEqual(1, len(server.events("iClose")),
+                                 "iClose() ran in the page before the process ended")
+                copy.stop_all()
+                server.stop()
+
+    def test_child_windows_go_with_the_main_window(self):
+        server = self.start_server()
+        copy, proc = self.shell_on(server)
+        self.wait_ready(server)
+        server.send("main", "post", msg={"do": "url", "url": {
+            "u": "/e2e/child.html?win=c1", "w": 50, "h": 40, "m": 0, "bt": "1", "t": "随主窗口关闭"}})
+        self.wait_ready(server, "c1")
+        self.display.click(*cell_center(0))
+        self.assertEqual(0, self.wait_exit(proc, 20))
+        self.assertEqual([], self.display.windows(name="随主窗口关闭"))
+
+
+if __name__ == "__main__":
+    unittest.main()

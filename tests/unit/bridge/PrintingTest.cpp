@@ -1,0 +1,129 @@
+// "Print": the page settings of each print and the page's printed(...) answer.
+#include "bridge/Printing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unit/bridge/BridgeFixture.h"
+
+namespace {
+
+using platform::COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE;
+using platform::COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT;
+using platform::COREWEBVIEW2_PRINT_STATUS;
+
+const std::string kOk = R"(printed("ok"))";
+const std::string kFailed = R"(printed("打印时出现错误，请检查"))";
+
+class PrintingTest : public BridgeTest {};
+
+TEST_F(PrintingTest, PrintsWithZeroMarginsNoHeaderAndThePrintersPaper) {
+  SendFromMain(R"({"do":"Print"})");
+  Headless().RunPending();
+  ASSERT_EQ(MainEngine().printJobs.size(), 1u);
+  const platform::TCoreWebView2PrintSettings& job = MainEngine().printJobs[0];
+  EXPECT_EQ(job.Orientation, COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT);
+  EXPECT_EQ(job.MarginTop, 0);
+  EXPECT_EQ(job.MarginBottom, 0);
+  EXPECT_EQ(job.MarginLeft, 0);
+  EXPECT_EQ(job.MarginRight, 0);
+  EXPECT_FALSE(job.ShouldPrintHeaderAndFooter);
+  EXPECT_EQ(job.HeaderTitle, "");
+  EXPECT_EQ(job.FooterUri, "");
+  EXPECT_EQ(job.PageHeight, 0);  // the printer's own paper
+  EXPECT_EQ(job.PageWidth, 0);
+  EXPECT_EQ(CallsOf(MainEngine(), "printed"), std::vector<std::string>{kOk});
+}
+
+TEST_F(PrintingTest, ThePageHearsTheJobsRealOutcome) {
+  struct Case {
+    COREWEBVIEW2_PRINT_STATUS status;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {platform::COREWEBVIEW2_PRINT_STATUS_SUCCEEDED, kOk},
+      {platform::COREWEBVIEW2_PRINT_STATUS_PRINTER_UNAVAILABLE, kFailed},
+      {platform::COREWEBVIEW2_PRINT_STATUS_OTHER_ERROR, kFailed},
+  };
+  MainEngine().completePrintsAtOnce = false;
+  for (const Case& c : cases) {
+    MainEngine().scripts.clear();
+    SendFromMain(R"({"do":"Print"})");
+    Headless().RunPending();
+    EXPECT_TRUE(CallsOf(MainEngine(), "printed").empty()) << "answered before the job ended";
+    MainEngine().CompletePrint(c.status);
+    EXPECT_EQ(CallsOf(MainEngine(), "printed"), std::vector<std::string>{c.answer}) << c.status;
+  }
+}
+
+TEST_F(PrintingTest, OrientationFollowsPlOnEveryPrint) {
+  struct Case {
+    const char* params;
+    platform::COREWEBVIEW2_PRINT_ORIENTATION orientation;
+  };
+  // In this order: a print without "pl" after a landscape one is portrait again.
+  const Case cases[] = {
+      {R"({"pl":1})", COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE},
+      {R"({})", COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT},
+      {R"({"pl":true})", COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE},
+      {R"({"pl":0})", COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT},
+      {R"({"pl":"2"})", COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE},
+      {R"({"pl":false})", COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT},
+      {R"({"pl":-1})", COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE},
+      {R"({"pl":"x"})", COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT},
+      {R"({"pl":0.7})", COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE},
+      {R"({"pl":null})", COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT},
+  };
+  for (const Case& c : cases) {
+    SendFromMain(Message("Print", nlohmann::json::parse(c.params)));
+    ASSERT_FALSE(MainEngine().printJobs.empty());
+    EXPECT_EQ(MainEngine().printJobs.back().Orientation, c.orientation) << c.params;
+  }
+  EXPECT_EQ(MainEngine().printJobs.size(), std::size(cases));
+}
+
+TEST_F(PrintingTest, PrintFromAChildPrintsAndAnswersInTheChild) {
+  TFWIN* child = OpenChild(nlohmann::json::object());
+  ASSERT_NE(child, nullptr);
+  SendFrom(*child, Message("Print", {{"pl", 1}}));
+  Headless().RunPending();
+  ASSERT_EQ(EngineOf(*child).printJobs.size(), 1u);
+  EXPECT_EQ(EngineOf(*child).printJobs[0].Orientation, COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE);
+  EXPECT_EQ(CallsOf(EngineOf(*child), "printed"), std::vector<std::string>{kOk});
+  EXPECT_TRUE(MainEngine().printJobs.empty());
+  EXPECT_TRUE(CallsOf(MainEngine(), "printed").empty());
+  // The main window's print settings were not touched.
+  EXPECT_EQ(Main().WVBrowser1.PrintSettings().Orientation, COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT);
+}
+
+TEST_F(PrintingTest, AJobEndingAfterItsWindowClosedAnswersNobody) {
+  TFWIN* child = OpenChild(nlohmann::json::object());
+  ASSERT_NE(child, nullptr);
+  EngineOf(*child).completePrintsAtOnce = false;
+  SendFrom(*child, R"({"do":"Print"})");
+  SendFrom(*child, R"({"do":"close"})");
+  Headless().RunPending();  // freed with its browser; the job's answer has no page left
+  EXPECT_TRUE(CallsOf(MainEngine(), "printed").empty());
+  EXPECT_TRUE(Headless().messageBoxes.empty());
+}
+
+class PrintWithoutBrowserTest : public PrintingTest {
+ protected:
+  bool StartInSetUp() const override { return false; }
+};
+
+// The browser is being created but is not ready: no job starts, and no "ok"
+// is ever claimed (the failure answer has no page to go to either).
+TEST_F(PrintWithoutBrowserTest, NoJobAndNoSuccessAnswer) {
+  CreateShellForms(App());
+  Main().Show();  // browser requested; its creation is still pending
+  PrintPage(nlohmann::json::object(), nullptr);
+  Headless().RunPending();
+  EXPECT_TRUE(MainEngine().printJobs.empty());
+  EXPECT_TRUE(CallsOf(MainEngine(), "printed").empty());
+  EXPECT_TRUE(Headless().messageBoxes.empty());
+}
+
+}  // namespace

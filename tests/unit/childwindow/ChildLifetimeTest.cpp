@@ -1,0 +1,134 @@
+// A child window's glyphs, its window messages, and its table entry, which
+// never outlives the window however it closes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge/WindowMessages.h"
+#include "tests/unit/bridge/BridgeFixture.h"
+
+namespace {
+
+using nlohmann::json;
+using platform::TWindowState;
+
+class ChildLifetimeTest : public BridgeTest {};
+
+TEST_F(ChildLifetimeTest, GlyphClicksActOnThisWindowOnly) {
+  TFWIN* child = OpenChild({{"bt", "3"}});
+  ASSERT_NE(child, nullptr);
+  child->imgMax.FireClick();
+  EXPECT_EQ(child->WindowState(), TWindowState::wsMaximized);
+  EXPECT_TRUE(child->plMax2.Visible);
+  EXPECT_FALSE(child->plMax.Visible);
+  child->imgMax2.FireClick();
+  EXPECT_EQ(child->WindowState(), TWindowState::wsNormal);
+  EXPECT_EQ(child->Width, 600);
+  EXPECT_EQ(child->Height, 800);
+  EXPECT_TRUE(child->plMax.Visible);
+  child->imgMin.FireClick();
+  EXPECT_EQ(child->WindowState(), TWindowState::wsMinimized);
+  EXPECT_EQ(Headless().applicationMinimized, 0);
+  EXPECT_EQ(Main().WindowState(), TWindowState::wsMaximized);
+
+  const std::int32_t number = child->Tag;
+  const platform::THandle handle = child->Handle();
+  child->imgCls.FireClick();
+  EXPECT_FALSE(child->Visible);
+  EXPECT_EQ(ChildWindows[number], nullptr);
+  Headless().RunPending();
+  EXPECT_EQ(platform::FindForm(handle), nullptr);  // freed
+  EXPECT_TRUE(Main().Visible);
+}
+
+TEST_F(ChildLifetimeTest, HoverTakesTheButtonsColourAndLeavingGivesItBack) {
+  TFWIN* child = OpenChild({{"bt", "3"}});
+  ASSERT_NE(child, nullptr);
+  struct Case {
+    platform::TImage* glyph;
+    platform::TPanel* cell;
+    platform::TColor hover;
+  };
+  const Case cases[] = {
+      {&child->imgMin, &child->plMin, Settings().titlebar.btMinHoverColor},
+      {&child->imgMax, &child->plMax, Settings().titlebar.btMaxHoverColor},
+      {&child->imgMax2, &child->plMax2, Settings().titlebar.btMaxHoverColor},
+      {&child->imgCls, &child->plClose, Settings().titlebar.btCloseHoverColor},
+  };
+  for (const Case& c : cases) {
+    c.glyph->FireMouseEnter();
+    EXPECT_EQ(c.cell->EffectiveColor(), c.hover) << c.glyph->Name();
+    c.glyph->FireMouseLeave();
+    EXPECT_EQ(c.cell->EffectiveColor(), child->pl_task.EffectiveColor()) << c.glyph->Name();
+  }
+}
+
+TEST_F(ChildLifetimeTest, MovingTheWindowTellsItsBrowser) {
+  TFWIN* child = OpenChild(json::object());
+  ASSERT_NE(child, nullptr);
+  const int before = EngineOf(*child).parentMovedNotifications;
+  child->NativeBoundsChanged(child->Left + 10, child->Top, child->Width, child->Height);
+  EXPECT_EQ(EngineOf(*child).parentMovedNotifications, before + 1);
+}
+
+TEST_F(ChildLifetimeTest, FocusPageGivesTheBrowserTheFocus) {
+  TFWIN* child = OpenChild(json::object());
+  ASSERT_NE(child, nullptr);
+  platform::PostMessage(child->Handle(), WM_FOCUSPAGE, 0, 0);
+  Headless().RunPending();
+  EXPECT_EQ(EngineOf(*child).focusMoves,
+            std::vector{platform::COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC});
+}
+
+// However a child closes, WM_SHOWCHILDMODAL for its number finds nothing.
+TEST_F(ChildLifetimeTest, AClosedChildsNumberReachesNothing) {
+  struct Case {
+    const char* how;
+    void (*close)(TFWIN& child);
+  };
+  const Case cases[] = {
+      {"page close",
+       [](TFWIN& child) {
+         platform::headless::EngineOf(child.WVBrowser1).SimulateWebMessage(R"({"do":"close"})");
+       }},
+      {"close glyph", [](TFWIN& child) { child.imgCls.FireClick(); }},
+      {"window manager", [](TFWIN& child) { child.NativeCloseRequested(); }},
+      {"its owner freed", [](TFWIN& child) { delete child.Owner(); }},
+  };
+  for (const Case& c : cases) {
+    TFWIN* owner = OpenChild(json::object());
+    ASSERT_NE(owner, nullptr) << c.how;
+    TFWIN* child = OpenChild({{"w", 20}, {"h", 20}}, owner);
+    ASSERT_NE(child, nullptr) << c.how;
+    const std::int32_t number = child->Tag;
+
+    c.close(*child);
+    EXPECT_EQ(ChildWindows[number], nullptr) << c.how;
+    int modalShown = 0;
+    Headless().onModal = [&modalShown](platform::TForm&) { ++modalShown; };
+    platform::PostMessage(Main().Handle(), WM_SHOWCHILDMODAL, number, 0);
+    Headless().RunPending();
+    EXPECT_EQ(modalShown, 0) << c.how;
+    Headless().onModal = nullptr;
+  }
+  EXPECT_TRUE(Headless().messageBoxes.empty());
+}
+
+TEST_F(ChildLifetimeTest, ShowChildModalIgnoresNumbersWithoutAWindow) {
+  TFWIN* child = OpenChild(json::object());
+  ASSERT_NE(child, nullptr);
+  int modalShown = 0;
+  Headless().onModal = [&modalShown](platform::TForm&) { ++modalShown; };
+  for (std::uintptr_t number : {std::uintptr_t{0}, std::uintptr_t{1}, std::uintptr_t{3},
+                                std::uintptr_t{30002}, ~std::uintptr_t{0}}) {
+    platform::PostMessage(Main().Handle(), WM_SHOWCHILDMODAL, number, 0);
+  }
+  Headless().RunPending();
+  EXPECT_EQ(modalShown, 0);
+  platform::PostMessage(Main().Handle(), WM_SHOWCHILDMODAL, 2, 0);
+  Headless().RunPending();
+  EXPECT_EQ(modalShown, 1);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The main browser's set-up, navigation completion, injected script and the
+// window messages the main window handles.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge/Speech.h"
+#include "bridge/WindowMessages.h"
+#include "mainwindow/PageScripts.h"
+#include "platform/system/Process.h"
+#include "protect/Encode.h"
+#include "tests/unit/support/ShellFixture.h"
+
+namespace {
+
+using platform::COREWEBVIEW2_WEB_ERROR_STATUS;
+
+class BrowserSetUpTest : public ShellTest {};
+
+std::vector<std::string> Tail(const std::vector<std::string>& all, std::size_t count) {
+  if (all.size() < count) return all;
+  return {all.end() - static_cast<std::ptrdiff_t>(count), all.end()};
+}
+
+TEST_F(BrowserSetUpTest, SetsUpTheBrowserInItsOrder) {
+  const std::string assets =
+      platform::FolderOf(platform::ExecutablePath()) + "/CustomCache/EBWebView/Crashpresd";
+  const std::vector<std::string> expected = {
+      "ApplySettings",  // user agent, before anything is loaded
+      "Navigate " + ServerAddress(),
+      "ApplySettings",  // status bar
+      "ApplySettings",  // password autosave
+      "ApplySettings",  // general autofill
+      "ApplySettings",  // script dialogs
+      "ApplySettings",  // developer tools
+      "ClearBrowsingData 4096",
+      "ClearBrowsingData 64",
+      "FitToHost",
+      "SetVirtualHostNameToFolderMapping local.assets=" + assets + ":1",
+  };
+  EXPECT_EQ(Tail(MainEngine().operations, expected.size()), expected);
+  EXPECT_EQ(MainEngine().navigations, std::vector<std::string>{ServerAddress()});
+
+  const platform::TCoreWebView2Settings& settings = MainEngine().settings;
+  EXPECT_EQ(settings.UserAgent, "Tembrix Duranol");
+  EXPECT_FALSE(settings.IsStatusBarEnabled);
+  EXPECT_FALSE(settings.IsPasswordAutosaveEnabled);
+  EXPECT_FALSE(settings.IsGeneralAutofillEnabled);
+  EXPECT_FALSE(settings.AreDefaultScriptDialogsEnabled);
+  EXPECT_FALSE(settings.AreDevToolsEnabled);
+}
+
+TEST_F(BrowserSetUpTest, PrintingKeepsThePrintersPaperWithoutHeaderOrFooter) {
+  const platform::TCoreWebView2PrintSettings& print = Main().WVBrowser1.PrintSettings();
+  EXPECT_EQ(print.PageWidth, 0);
+  EXPECT_EQ(print.PageHeight, 0);
+  EXPECT_FALSE(print.ShouldPrintHeaderAndFooter);
+  EXPECT_EQ(print.HeaderTitle, "");
+  EXPECT_EQ(print.FooterUri, "");
+}
+
+class BrowserSetUpSettingsTest : public ShellTest {
+ protected:
+  bool StartInSetUp() const override { return false; }
+};
+
+TEST_F(BrowserSetUpSettingsTest, DeveloperToolsFollowRMenu) {
+  Settings().sys.rMenu = kRMenuEnabledMarker;
+  StartShell();
+  EXPECT_TRUE(MainEngine().settings.AreDevToolsEnabled);
+}
+
+TEST_F(BrowserSetUpSettingsTest, NavigatesToTheDecodedAddressAsItIs) {
+  Settings().sys.bul = 1;
+  Settings().sys.bu = EncodeProtectedText("http://127.0.0.1");
+  StartShell();
+  EXPECT_EQ(MainEngine().navigations,
+            std::vector<std::string>{"http://127.0.0.1" + SelectorEnding(1)});
+}
+
+TEST_F(BrowserSetUpSettingsTest, AnUndecodableAddressStopsTheSetUpAndIsReported) {
+  Settings().sys.bul = 1;
+  Settings().sys.bu = "1";  // too short to be a protected text
+  StartShell();
+  EXPECT_EQ(Headless().messageBoxes, std::vector<std::string>{kErrTextTooShort});
+  EXPECT_TRUE(MainEngine().navigations.empty());
+  EXPECT_EQ(MainEngine().settings.UserAgent, "Tembrix Duranol");
+  EXPECT_TRUE(MainEngine().settings.IsStatusBarEnabled);  // later steps skipped
+  EXPECT_TRUE(MainEngine().clearedData.empty());
+  EXPECT_TRUE(MainEngine().hostMappings.empty());
+  EXPECT_TRUE(Main().Panel1.Visible);
+  EXPECT_EQ(Main().Panel1.Caption.Get(), "正在加载中\n\r敬请稍候....");
+}
+
+// --- navigation completed ---
+
+class NavigationCompletedTest : public ShellTest {};
+
+TEST_F(NavigationCompletedTest, ANewerSuccessStartsTheWaitAgain) {
+  MainEngine().SimulateNavigationCompleted(true);
+  Headless().AdvanceTime(600);
+  MainEngine().SimulateNavigationCompleted(true);
+  Headless().AdvanceTime(600);
+  EXPECT_TRUE(Main().Panel1.Visible);
+  Headless().AdvanceTime(400);
+  EXPECT_FALSE(Main().Panel1.Visible);
+  EXPECT_FALSE(Headless().HasTimers());
+}
+
+// The splash panel goes flash.wait ms after a successful navigation, on a
+// timer (the window is never blocked); no wait hides it at once.
+class SplashWaitTest : public ShellTest, public testing::WithParamInterface<int> {
+ protected:
+  void ConfigureSettings(ShellSettings& settings) override { settings.flash.wait = GetParam(); }
+};
+
+TEST_P(SplashWaitTest, SuccessHidesTheSplashAfterTheWait) {
+  const int wait = GetParam();
+  MainEngine().SimulateNavigationCompleted(true);
+  if (wait > 0) {
+    Headless().AdvanceTime(wait - 1);
+    EXPECT_TRUE(Main().Panel1.Visible);
+    Headless().AdvanceTime(1);
+  }
+  EXPECT_FALSE(Main().Panel1.Visible);
+  EXPECT_FALSE(Headless().HasTimers());
+  EXPECT_TRUE(Headless().sleeps.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, SplashWaitTest, testing::Values(1000, 3000, 1, 0, -5));
+
+TEST_F(NavigationCompletedTest, FailureLoadsTheOfflinePageWhoseOwnSuccessHidesTheSplash) {
+  using enum platform::COREWEBVIEW2_WEB_ERROR_STATUS;
+  for (COREWEBVIEW2_WEB_ERROR_STATUS status :
+       {COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN,
+        COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID,
+        COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED}) {
+    SCOPED_TRACE(status);
+    MainEngine().htmlDocuments.clear();
+    Main().Panel1.Visible = true;
+    MainEngine().SimulateNavigationCompleted(false, status);
+    EXPECT_EQ(MainEngine().htmlDocuments, std::vector<std::string>{BuildOfflinePage("#58f")});
+    EXPECT_TRUE(Main().Panel1.Visible);
+    EXPECT_FALSE(Headless().HasTimers());
+
+    MainEngine().SimulateNavigationCompleted(true);
+    Headless().AdvanceTime(1000);
+    EXPECT_FALSE(Main().Panel1.Visible);
+  }
+}
+
+TEST_F(NavigationCompletedTest, AbortedNavigationChangesNothing) {
+  MainEngine().SimulateNavigationCompleted(
+      false, platform::COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED);
+  EXPECT_TRUE(MainEngine().htmlDocuments.empty());
+  EXPECT_FALSE(Headless().HasTimers());
+  Headless().AdvanceTime(5000);
+  EXPECT_TRUE(Main().Panel1.Visible);
+}
+
+TEST_F(NavigationCompletedTest, EveryLoadedDocumentGetsTheInjectedScript) {
+  MainEngine().SimulateDOMContentLoaded();
+  MainEngine().SimulateDOMContentLoaded();
+  EXPECT_EQ(MainEngine().scripts, std::vector<std::string>(2, kInjectedPageScript));
+}
+
+// --- window messages ---
+
+class MainWindowMessagesTest : public ShellTest {};
+
+TEST_F(MainWindowMessagesTest, GoHomeNavigatesToTheServerAndShowsTheSplash) {
+  MainEngine().SimulateNavigationCompleted(true);
+  Headless().AdvanceTime(1000);
+  ASSERT_FALSE(Main().Panel1.Visible);
+
+  platform::PostMessage(Main().Handle(), WM_GOHOME, 1, 0);
+  Headless().RunPending();
+  EXPECT_EQ(MainEngine().navigations, std::vector<std::string>(2, ServerAddress()));
+  EXPECT_TRUE(Main().Panel1.Visible);
+}
+
+TEST_F(MainWindowMessagesTest, SpeakTextSpeaksThePendingTextWithTheVoice) {
+  SpeakText = "请缴费";
+  platform::PostMessage(Main().Handle(), WM_SPEAKTEXT, 1, 0);
+  Headless().RunPending();
+  EXPECT_EQ(Headless().spokenTexts, std::vector<std::string>{"请缴费"});
+}
+
+TEST_F(MainWindowMessagesTest, FocusPageMovesTheFocusIntoTheBrowser) {
+  platform::PostMessage(Main().Handle(), WM_FOCUSPAGE, 0, 0);
+  Headless().RunPending();
+  EXPECT_EQ(MainEngine().focusMoves,
+            std::vector{platform::COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC});
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// The main window's frame: size limits, title-bar strip, glyph clicks and
+// hovers, splash caption and colours.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "childwindow/uwin.h"
+#include "mainwindow/TitleBar.h"
+#include "tests/unit/support/ShellFixture.h"
+
+namespace {
+
+using platform::TWindowState;
+
+class MainWindowTest : public ShellTest {};
+
+int RightEnd(const platform::TControl& control) { return control.Left + control.Width; }
+
+TEST_F(MainWindowTest, DefaultStripShowsMinimiseRestoreCloseAtTheTopRight) {
+  ASSERT_EQ(Main().WindowState(), TWindowState::wsMaximized);
+  const platform::TPanel& strip = Main().pl_task;
+  EXPECT_TRUE(strip.Visible);
+  EXPECT_EQ(strip.Width, 2 + 3 * 48);
+  EXPECT_EQ(strip.Height, 38);
+  EXPECT_EQ(strip.Top, 3);
+  EXPECT_EQ(strip.Left, Main().ClientWidth() - 5 - 146);
+  EXPECT_EQ(strip.Color, Settings().titlebar.BgColor);
+  EXPECT_FALSE(strip.ParentColor);
+
+  EXPECT_TRUE(Main().plMin.Visible);
+  EXPECT_FALSE(Main().plMax.Visible);
+  EXPECT_TRUE(Main().plMax2.Visible);
+  EXPECT_TRUE(Main().plClose.Visible);
+  // Left to right: minimise, restore, close, with the 2 spare pixels on the left.
+  EXPECT_EQ(Main().plMin.Left, 2);
+  EXPECT_EQ(Main().plMax2.Left, 50);
+  EXPECT_EQ(Main().plClose.Left, 98);
+  EXPECT_EQ(RightEnd(Main().plClose), strip.Width);
+}
+
+TEST_F(MainWindowTest, CreationAppliesColoursBorderAndSplashFont) {
+  const ShellSettings& s = Settings();
+  EXPECT_EQ(WindowCounter, 1);
+  EXPECT_EQ(Main().Color, s.formBgColor);
+  EXPECT_EQ(Main().BorderWidth, 5);
+  // The border frames the browser area and the splash panel.
+  const platform::TRect inner{5, 5, Main().Width - 10, Main().Height - 10};
+  EXPECT_EQ(Main().WVWindowParent1.BoundsRect(), inner);
+  EXPECT_EQ(Main().Panel1.BoundsRect(), inner);
+  EXPECT_EQ(Main().Panel1.Color, s.flash.bgColor);
+  EXPECT_EQ(Main().Panel1.Font.Color, s.flash.textColor);
+  EXPECT_EQ(Main().Panel1.Font.Size(), 28);
+  EXPECT_EQ(Main().pl_right.Font.Color, s.flash.textColor);
+  EXPECT_TRUE(Main().Panel1.Visible);
+  EXPECT_EQ(Main().Panel1.Caption.Get(), "正在加载中\n\r敬请稍候....");
+  EXPECT_NE(Main().Voice, nullptr);
+}
+
+TEST_F(MainWindowTest, RestoreAndMaximiseClicksSwapCellsAndSizes) {
+  Main().imgMax2.FireClick();  // restore
+  EXPECT_EQ(Main().WindowState(), TWindowState::wsNormal);
+  // Created at the smaller of the settings and the work area, centred on it.
+  EXPECT_EQ(Main().BoundsRect(), (platform::TRect{560, 220, 800, 600}));
+  EXPECT_TRUE(Main().plMax.Visible);
+  EXPECT_FALSE(Main().plMax2.Visible);
+  EXPECT_EQ(RightEnd(Main().pl_task), Main().ClientWidth() - 5);
+
+  Main().imgMax.FireClick();  // maximise
+  EXPECT_EQ(Main().WindowState(), TWindowState::wsMaximized);
+  EXPECT_EQ(Main().Width, 1920);
+  EXPECT_EQ(Main().Height, 1040);
+  EXPECT_FALSE(Main().plMax.Visible);
+  EXPECT_TRUE(Main().plMax2.Visible);
+  EXPECT_EQ(RightEnd(Main().pl_task), Main().ClientWidth() - 5);
+}
+
+TEST_F(MainWindowTest, MinimiseClickMinimisesTheApplication) {
+  Main().imgMin.FireClick();
+  EXPECT_EQ(Headless().applicationMinimized, 1);
+}
+
+TEST_F(MainWindowTest, MaximisedHeightNeverExceedsTheWorkArea) {
+  EXPECT_EQ(Main().ConstraintsMaxHeight, 1040);
+  EXPECT_LE(Main().Height, 1040);
+  Main().imgMax2.FireClick();
+  Main().Height = 5000;
+  EXPECT_EQ(Main().Height, 1040);
+}
+
+TEST_F(MainWindowTest, WindowMovesTellTheBrowser) {
+  Main().NativeBoundsChanged(Main().Left + 10, Main().Top, Main().Width, Main().Height);
+  Main().NativeBoundsChanged(Main().Left, Main().Top + 10, Main().Width, Main().Height);
+  EXPECT_EQ(MainEngine().parentMovedNotifications, 2);
+}
+
+// Settings that differ per test, applied before the forms exist.
+class MainWindowSettingsTest : public ShellTest {
+ protected:
+  bool StartInSetUp() const override { return false; }
+};
+
+TEST_F(MainWindowSettingsTest, MaximiseSwitchedOffNeverShowsMaximiseOrRestore) {
+  Settings().titlebar.btMax = false;
+  StartShell();
+  EXPECT_EQ(Main().pl_task.Width, 2 + 2 * 48);
+  EXPECT_EQ(RightEnd(Main().pl_task), Main().ClientWidth() - 5);
+  EXPECT_TRUE(Main().plMin.Visible);
+  EXPECT_TRUE(Main().plClose.Visible);
+  for (TWindowState state : {TWindowState::wsNormal, TWindowState::wsMaximized}) {
+    Main().SetWindowState(state);
+    EXPECT_FALSE(Main().plMax.Visible);
+    EXPECT_FALSE(Main().plMax2.Visible);
+  }
+}
+
+TEST_F(MainWindowSettingsTest, OversizedMinimumSizeIsLimitedByTheWorkArea) {
+  Headless().workArea = {0, 0, 1366, 728};
+  Settings().sys.minWidth = 5000;
+  Settings().sys.minHeight = 5000;
+  StartShell();
+  EXPECT_EQ(Main().Height, 728);  // maximised
+  Main().imgMax2.FireClick();
+  EXPECT_EQ(Main().Width, 1366);
+  EXPECT_EQ(Main().Height, 728);
+}
+
+TEST_F(MainWindowSettingsTest, RuntimeNotReadyLeavesTheWindowUnmaximisedWithItsMessage) {
+  platform::TWVLoader notStarted;  // never started: its environment is not ready
+  {
+    ScopedLoader use(&notStarted);
+    StartShell();
+  }
+
+  EXPECT_EQ(Main().Panel1.Caption.Get(), "无法加载,请关闭后再打开....");
+  EXPECT_EQ(Main().WindowState(), TWindowState::wsNormal);
+  EXPECT_EQ(Main().BoundsRect(), (platform::TRect{560, 220, 800, 600}));
+  EXPECT_EQ(Main().WVBrowser1.Engine(), nullptr);
+  EXPECT_EQ(Headless().sleeps, std::vector<int>(6, 1));
+  EXPECT_TRUE(Main().pl_task.Visible);  // the title-bar buttons still work
+}
+
+TEST_F(MainWindowSettingsTest, ReadyRuntimeNeedsNoPolling) {
+  StartShell();
+  EXPECT_TRUE(Headless().sleeps.empty());
+  EXPECT_NE(Main().WVBrowser1.Engine(), nullptr);
+}
+
+TEST_F(MainWindowSettingsTest, MissingSpeechIsReportedOnceAndTheWindowOpens) {
+  Headless().speechAvailable = false;
+  StartShell();
+  EXPECT_EQ(Main().Voice, nullptr);
+  ASSERT_EQ(Headless().messageBoxes.size(), 1u);
+  EXPECT_EQ(Main().WindowState(), TWindowState::wsMaximized);
+  EXPECT_NE(Main().WVBrowser1.Engine(), nullptr);
+}
+
+TEST_F(MainWindowSettingsTest, HoverPaintsTheCellInItsButtonsColourAndLeavingRestoresTheStrip) {
+  Settings().titlebar.btMinHoverColor = 0x000011;
+  Settings().titlebar.btMaxHoverColor = 0x002200;
+  Settings().titlebar.btCloseHoverColor = 0x330000;
+  StartShell();
+  struct Case {
+    platform::TImage* glyph;
+    platform::TColor hover;
+  };
+  const Case cases[] = {{&Main().imgMin, 0x000011},
+                        {&Main().imgMax, 0x002200},
+                        {&Main().imgMax2, 0x002200},
+                        {&Main().imgCls, 0x330000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.glyph->Name());
+    platform::TControl& cell = *c.glyph->Parent();
+    c.glyph->FireMouseEnter();
+    EXPECT_EQ(cell.EffectiveColor(), c.hover);
+    c.glyph->FireMouseLeave();
+    EXPECT_EQ(cell.EffectiveColor(), Settings().titlebar.BgColor);
+  }
+}
+
+// LayoutTitleBar on its own, over the switches and the wanted buttons.
+class LayoutTitleBarTest : public ShellTest {
+ protected:
+  bool StartInSetUp() const override { return false; }
+};
+
+TEST_F(LayoutTitleBarTest, ShowsTheButtonsThatAreSwitchedOnAndWanted) {
+  struct Case {
+    bool btMin, btMax, btClose;
+    std::array<int, 3> wanted;
+    bool min, max, close;  // cells shown
+  };
+  const Case cases[] = {
+      {true, true, true, {1, 1, 1}, true, true, true},
+      {true, false, true, {1, 1, 1}, true, false, true},
+      {false, false, false, {1, 1, 1}, false, false, false},
+      {true, true, true, {0, 0, 1}, false, false, true},
+      {true, true, true, {0, 1, 1}, false, true, true},
+      {true, true, true, {0, 0, 0}, false, false, false},
+      {false, true, true, {1, 1, 1}, false, true, true},
+      {true, true, true, {2, 1, -1}, false, true, false},  // only 1 asks for a button
+  };
+  Settings().formBgBorder = 4;
+  Settings().titlebar.btWidth = 30;
+  Settings().titlebar.barTop = 1;
+  Settings().titlebar.barHeight = 25;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.btMin << c.btMax << c.btClose << " wanted " << c.wanted[0]
+                                    << c.wanted[1] << c.wanted[2]);
+    Settings().titlebar.btMin = c.btMin;
+    Settings().titlebar.btMax = c.btMax;
+    Settings().titlebar.btClose = c.btClose;
+    TFMainLayout form;
+    form.Width = 700;
+    form.pl_task.Width = 2;
+    form.pl_task.Left = form.ClientWidth() - 2;
+    LayoutTitleBar(form.pl_task, form.plMin, form.plMax, form.plMax2, form.plClose, c.wanted);
+
+    const int shown = c.min + c.max + c.close;
+    EXPECT_EQ(form.pl_task.Width, 2 + shown * 30);
+    EXPECT_EQ(form.pl_task.Visible, shown > 0);
+    EXPECT_EQ(RightEnd(form.pl_task), 700 - 4);
+    EXPECT_EQ(form.pl_task.Top, 1);
+    EXPECT_EQ(form.pl_task.Height, 25);
+    EXPECT_EQ(form.plMin.Visible, c.min);
+    EXPECT_EQ(form.plMax.Visible, c.max);
+    EXPECT_EQ(form.plMax2.Visible, c.max);
+    EXPECT_EQ(form.plClose.Visible, c.close);
+  }
+}
+
+TEST(ToggleMaxButtonsTest, ShowsTheCellForTheStateUnlessBothAreOff) {
+  TFMainLayout form;
+  form.plMax.Visible = true;
+  form.plMax2.Visible = true;
+  ToggleMaxButtons(form.plMax, form.plMax2, true);
+  EXPECT_FALSE(form.plMax.Visible);
+  EXPECT_TRUE(form.plMax2.Visible);
+  ToggleMaxButtons(form.plMax, form.plMax2, false);
+  EXPECT_TRUE(form.plMax.Visible);
+  EXPECT_FALSE(form.plMax2.Visible);
+
+  form.plMax.Visible = false;
+  for (bool maximised : {true, false}) {
+    ToggleMaxButtons(form.plMax, form.plMax2, maximised);
+    EXPECT_FALSE(form.plMax.Visible);
+    EXPECT_FALSE(form.plMax2.Visible);
+  }
+}
+
+}  // namespace

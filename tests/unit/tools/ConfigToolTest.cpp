@@ -1,0 +1,275 @@
+// The tool run in-process, through RunConfigTool.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../settings/TempFolder.h"
+#include "ToolRun.h"
+#include "protect/Encode.h"
+#include "protect/mnulr.h"
+#include "settings/Settings.h"
+#include "tools/ConfigTool.h"
+
+namespace {
+
+class ConfigToolTest : public testing::Test {
+ protected:
+  ToolRun Run(std::vector<std::string> args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    ToolRun run;
+    run.code = RunConfigTool(std::move(args), out, err, programFolder_);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+  }
+
+  std::string WriteSettings(const std::string& content, const std::string& name = "settings.ini") {
+    return folder_.Write(name, content);
+  }
+
+  // The installation's own settings file, read when no FILE is given.
+  void WriteInstalledSettings(const std::string& content) {
+    const std::string path = SettingsFilePath(programFolder_);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    folder_.Write("CustomCache/EBWebView/WebView2Setting", content);
+  }
+
+  // encode, then check --show of a settings file holding the result.
+  ToolRun EncodeThenCheck(std::int32_t selector, const std::string& address) {
+    const ToolRun encoded = Run({"encode", "--selector", std::to_string(selector), address});
+    EXPECT_EQ(encoded.code, 0) << encoded.err;
+    std::string bu = encoded.out;
+    if (!bu.empty() && bu.back() == '\n') bu.pop_back();
+    const std::string file =
+        WriteSettings("[sys]\nbul=" + std::to_string(selector) + "\nbu=" + bu + "\n");
+    return Run({"check", "--show", file});
+  }
+
+  TempFolder folder_;
+  std::string programFolder_ = folder_.Root();
+};
+
+TEST_F(ConfigToolTest, SettingsPrintsEveryKeyWithItsKind) {
+  const std::string file = WriteSettings(
+      "[sys]\nrMenu=10119\nbul=15\nonlyOne=Yes\nbu=0000\n"
+      "[form]\nbgColor=#12345\n"
+      "[titlebar]\nBgColor=#58f\nbtMax=ON\n"
+      "[flash]\ntext=\n");
+  const ToolRun run = Run({"settings", file});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const auto json = nlohmann::json::parse(run.out);
+
+  const std::map<std::string, std::vector<std::string>> keys = {
+      {"sys", {"rMenu", "rMenuEnabled", "bul", "minWidth", "minHeight", "onlyOne", "bu"}},
+      {"form", {"bgBorder", "bgColor"}},
+      {"titlebar",
+       {"barHeight", "btWidth", "barTop", "BgColor", "BgColorText", "btMin", "btMax", "btClose",
+        "btMinHoverColor", "btMaxHoverColor", "btCloseHoverColor"}},
+      {"flash", {"bgColor", "textColor", "text", "textSize", "wait"}}};
+  ASSERT_EQ(json.size(), keys.size());
+  for (const auto& [section, names] : keys) {
+    ASSERT_TRUE(json.contains(section)) << section;
+    EXPECT_EQ(json[section].size(), names.size()) << section;
+    for (const auto& name : names)
+      EXPECT_TRUE(json[section].contains(name)) << section << "." << name;
+  }
+
+  EXPECT_EQ(json["sys"]["rMenu"], kRMenuEnabledMarker);
+  EXPECT_EQ(json["sys"]["rMenuEnabled"], true);
+  EXPECT_EQ(json["sys"]["bul"], 2);
+  EXPECT_EQ(json["sys"]["minWidth"], 800);
+  EXPECT_EQ(json["sys"]["onlyOne"], false);
+  EXPECT_EQ(json["sys"]["bu"], "0000");
+  EXPECT_EQ(json["form"]["bgBorder"], 5);
+  EXPECT_EQ(json["form"]["bgColor"], 2147483663u);  // clBtnFace
+  EXPECT_EQ(json["titlebar"]["BgColor"], 0xFF8855);
+  EXPECT_EQ(json["titlebar"]["BgColorText"], "#58f");
+  EXPECT_EQ(json["titlebar"]["btMin"], true);
+  EXPECT_EQ(json["titlebar"]["btMax"], false);
+  EXPECT_EQ(json["titlebar"]["btCloseHoverColor"], 0x0301D2);
+  EXPECT_EQ(json["flash"]["bgColor"], 6911301);  // #457569
+  EXPECT_EQ(json["flash"]["textColor"], 0xFFFFFF);
+  EXPECT_EQ(json["flash"]["text"], "");
+  EXPECT_EQ(json["flash"]["wait"], 1000);
+}
+
+TEST_F(ConfigToolTest, SettingsWithoutFileReadsTheInstallation) {
+  WriteInstalledSettings("[sys]\nminWidth=1366\n");
+  const ToolRun run = Run({"settings"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(nlohmann::json::parse(run.out)["sys"]["minWidth"], 1366);
+}
+
+TEST_F(ConfigToolTest, MissingInstalledFileGivesDefaultsWithANote) {
+  const ToolRun run = Run({"settings"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const auto json = nlohmann::json::parse(run.out);
+  EXPECT_EQ(json["flash"]["text"], "正在加载中,敬请稍候....");
+  EXPECT_EQ(json["titlebar"]["BgColorText"], "#58f");
+  EXPECT_NE(run.err.find("built-in defaults"), std::string::npos) << run.err;
+}
+
+TEST_F(ConfigToolTest, TextsThatAreNotUtf8DoNotBreakTheOutput) {
+  const ToolRun run = Run({"settings", WriteSettings("[flash]\ntext=ab\xFF\xFE\n")});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(nlohmann::json::parse(run.out)["flash"]["text"], "ab\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST_F(ConfigToolTest, NamedFileThatIsMissingOrUnreadableFails) {
+  for (const char* command : {"settings", "check"}) {
+    const ToolRun missing = Run({command, folder_.Path("absent.ini")});
+    EXPECT_EQ(missing.code, 1) << command;
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("not found"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("absent.ini"), std::string::npos) << missing.err;
+
+    std::filesystem::create_directories(folder_.Path("a-folder"));
+    const ToolRun folder = Run({command, folder_.Path("a-folder")});
+    EXPECT_EQ(folder.code, 1) << command;
+    EXPECT_EQ(folder.out, "");
+    EXPECT_NE(folder.err.find("a-folder"), std::string::npos) << folder.err;
+  }
+}
+
+TEST_F(ConfigToolTest, EncodeThenCheckRoundTrips) {
+  const std::string host = "http://10.20.30.40";
+  for (std::int32_t selector : {1, 2, 5}) {
+    const std::string address = host + SelectorEnding(selector);
+    const ToolRun run = EncodeThenCheck(selector, address);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "ok\n" + address + "\n") << "selector " << selector;
+  }
+}
+
+TEST_F(ConfigToolTest, SelectorZeroUsesTheDefaultAddressAndSaysSo) {
+  const ToolRun encoded = Run({"encode", "--selector", "0", "http://10.20.30.40/fees"});
+  EXPECT_EQ(encoded.code, 0);
+  EXPECT_NE(encoded.err.find("default address"), std::string::npos) << encoded.err;
+
+  const ToolRun run = EncodeThenCheck(0, "http://10.20.30.40/fees");
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "ok\n" + DecodeAddress("", 0) + "\n");
+  EXPECT_NE(run.err.find("default address"), std::string::npos) << run.err;
+}
+
+TEST_F(ConfigToolTest, EncodeOutputIsTheProtectedText) {
+  const std::string address = "http://127.0.0.1" + SelectorEnding(1);
+  EXPECT_EQ(Run({"encode", "--selector", "1", address}).out,
+            EncodeProtectedText("http://127.0.0.1") + "\n");
+  // The selector is taken like bul: 14 is 1.
+  EXPECT_EQ(Run({"encode", "--selector=14", address}).out,
+            EncodeProtectedText("http://127.0.0.1") + "\n");
+  // Without a selector the whole address is protected.
+  EXPECT_EQ(Run({"encode", "http://a.example"}).out,
+            EncodeProtectedText("http://a.example") + "\n");
+}
+
+TEST_F(ConfigToolTest, LengthsTheCheckCannotMatchAreWarnedAbout) {
+  const std::string longer = "https://fees.example.org" + SelectorEnding(1);
+  const ToolRun encoded = Run({"encode", "--selector", "1", longer});
+  EXPECT_EQ(encoded.code, 0);
+  EXPECT_NE(encoded.err.find("warning"), std::string::npos) << encoded.err;
+
+  const ToolRun checked = EncodeThenCheck(1, longer);
+  EXPECT_EQ(checked.code, 0);
+  EXPECT_EQ(checked.out, "ok\n" + longer + "\n");
+  EXPECT_NE(checked.err.find("warning"), std::string::npos) << checked.err;
+
+  const std::string exact = "http://127.0.0.1" + SelectorEnding(1);
+  if (exact.size() == 28) {
+    EXPECT_EQ(EncodeThenCheck(1, exact).err, "");
+  }
+}
+
+TEST_F(ConfigToolTest, EncodeRefusesAddressesItCannotProtect) {
+  const struct {
+    std::vector<std::string> args;
+    const char* mentions;
+  } cases[] = {
+      {{"encode", "--selector", "1", "http://127.0.0.1:1/other"}, "must end with"},
+      {{"encode", "--selector", "2", "http://127.0.0.1" + SelectorEnding(1)}, "must end with"},
+      {{"encode", std::string(256, 'h')}, "255"},
+      {{"encode", " http://a"}, "blanks"},
+      {{"encode", "http://a\n"}, "blanks"},
+      {{"encode", ""}, "empty"},
+      {{"encode"}, "ADDRESS"},
+      {{"encode", "--selector", "x", "http://a"}, "whole number"},
+      {{"encode", "--selector", "99999999999", "http://a"}, "whole number"},
+      {{"encode", "http://a", "--selector"}, "needs a number"},
+      {{"encode", "http://a", "http://b"}, "more than one"},
+      {{"encode", "--key", "1", "http://a"}, "unknown option"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Run(c.args);
+    EXPECT_EQ(run.code, 2) << c.mentions;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+  }
+  // 255 protected bytes are fine.
+  EXPECT_EQ(Run({"encode", std::string(255, 'h')}).code, 0);
+}
+
+TEST_F(ConfigToolTest, CheckReportsDecodingErrorsExactly) {
+  const struct {
+    const char* bu;
+    const char* error;
+  } cases[] = {{"", kErrTextTooShort},
+               {"000", kErrTextTooShort},
+               {"0201AB", kErrDataTooShort},
+               {"0204 0102", kErrChecksum}};
+  for (const auto& c : cases) {
+    const std::string file = WriteSettings(std::string("[sys]\nbul=1\nbu=") + c.bu + "\n");
+    const ToolRun run = Run({"check", "--show", file});
+    EXPECT_EQ(run.code, 1) << c.bu;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string(c.error) + "\n");
+  }
+}
+
+TEST_F(ConfigToolTest, CheckWithoutShowKeepsTheAddressToItself) {
+  const std::string address = "http://127.0.0.1" + SelectorEnding(2);
+  const std::string file =
+      WriteSettings("[sys]\nbul=2\nbu=" + EncodeProtectedText("http://127.0.0.1") + "\n");
+  const ToolRun run = Run({"check", file});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "ok\n");
+  EXPECT_EQ(run.err.find("127.0.0.1"), std::string::npos);
+  // --show may come after the file too.
+  EXPECT_EQ(Run({"check", file, "--show"}).out, "ok\n" + address + "\n");
+}
+
+TEST_F(ConfigToolTest, BadUsageGivesUsageOnStderr) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"Settings"},
+      {"settings", "a.ini", "b.ini"},
+      {"settings", "--show"},
+      {"check", "--verbose"},
+      {"check", "a.ini", "b.ini"},
+  };
+  for (const auto& args : cases) {
+    const ToolRun run = Run(args);
+    EXPECT_EQ(run.code, 2) << (args.empty() ? "(none)" : args[0]);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("usage:"), std::string::npos) << run.err;
+  }
+  EXPECT_NE(Run({"frobnicate"}).err.find("unknown command 'frobnicate'"), std::string::npos);
+}
+
+TEST_F(ConfigToolTest, HelpGoesToStdout) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"check", "--help"}, {"-h"}}) {
+    const ToolRun run = Run(args);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, ConfigToolUsage());
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+}  // namespace
