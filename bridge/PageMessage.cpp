@@ -1,9 +1,8 @@
 #include "bridge/PageMessage.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "bridge/PageParams.h"
 #include "bridge/Printing.h"
@@ -46,9 +45,8 @@ void MoveCommand(const CommandContext& c) { StartWindowMove(c.Form().Handle()); 
 
 void MaxCommand(const CommandContext& c) {
   TForm& form = c.Form();
-  form.SetWindowState(form.WindowState() == TWindowState::wsMaximized
-                          ? TWindowState::wsNormal
-                          : TWindowState::wsMaximized);
+  form.SetWindowState(form.WindowState() == TWindowState::wsMaximized ? TWindowState::wsNormal
+                                                                      : TWindowState::wsMaximized);
 }
 
 void MinCommand(const CommandContext& c) {
@@ -75,8 +73,8 @@ struct Command {
 
 // Compared in this order; the first equal name wins.
 constexpr Command kCommands[] = {
-    {"close", CloseCommand}, {"url", UrlCommand},     {"Move", MoveCommand},
-    {"Max", MaxCommand},     {"Min", MinCommand},     {"Print", PrintCommand},
+    {"close", CloseCommand}, {"url", UrlCommand},   {"Move", MoveCommand},
+    {"Max", MaxCommand},     {"Min", MinCommand},   {"Print", PrintCommand},
     {"Speak", SpeakCommand}, {"Home", HomeCommand},
 };
 

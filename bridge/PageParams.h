@@ -3,11 +3,10 @@
 // the command's parameters object, either as text or as a whole number; an
 // absent or ill-typed parameter never fails, it reads as empty text or 0.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 // A JSON string gives its characters unchanged; any other value its compact
 // JSON text with non-ASCII characters kept as they are; absent or null gives

@@ -89,8 +89,7 @@ bool StaysOnServerOrigin(const std::string& path) {
   return stays;
 }
 
-void OpenChildWindow(const nlohmann::json& params, std::int32_t openerNumber,
-                     TFWIN* openerWindow) {
+void OpenChildWindow(const nlohmann::json& params, std::int32_t openerNumber, TFWIN* openerWindow) {
   std::string path = ReadParamText(params, "u");
   const std::int32_t w = ReadParamInteger(params, "w");
   const std::int32_t h = ReadParamInteger(params, "h");
@@ -135,9 +134,9 @@ void OpenChildWindow(const nlohmann::json& params, std::int32_t openerNumber,
   LayoutTitleBar(form->pl_task, form->plMin, form->plMax, form->plMax2, form->plClose, flags);
 
   if (GlobalWebView2Loader == nullptr || !GlobalWebView2Loader->RuntimeReady()) {
-    ShowMessage("Error open windows" +
-                (GlobalWebView2Loader != nullptr ? GlobalWebView2Loader->LoaderErrorText()
-                                                 : std::string()));
+    ShowMessage("Error open windows" + (GlobalWebView2Loader != nullptr
+                                            ? GlobalWebView2Loader->LoaderErrorText()
+                                            : std::string()));
   }
 
   if (m == 1) {

@@ -143,8 +143,7 @@ void TFWIN::WVBrowser1AfterCreated(TWVBrowser&) {
   PreparePrintSettings(WVBrowser1);
 }
 
-void TFWIN::WVBrowser1NavigationCompleted(TWVBrowser&,
-                                          TCoreWebView2NavigationCompletedEventArgs&) {
+void TFWIN::WVBrowser1NavigationCompleted(TWVBrowser&, TCoreWebView2NavigationCompletedEventArgs&) {
   Panel1.Visible = false;  // successful or not: a child has no offline page
 }
 

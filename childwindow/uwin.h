@@ -3,10 +3,9 @@
 // child windows, opening a child for a page ("url" or a new-window request).
 #include <array>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "forms/FWINLayout.h"
 #include "platform/browser/EventArgs.h"

@@ -240,12 +240,21 @@ class DemoHandler(BaseHTTPRequestHandler):
             sys.stderr.write("%s - %s\n" % (self.log_date_time_string(), format % args))
 
 
+class DemoServer(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A browser that goes away mid-request (a window closing) is no error of ours.
+        if isinstance(sys.exc_info()[1], (ConnectionError, TimeoutError)):
+            return
+        super().handle_error(request, client_address)
+
+
 def make_server(port=DEFAULT_PORT, log_path=None, home=None, mounts=(), handler=DemoHandler,
                 quiet=False):
     """A server bound to 127.0.0.1:port (0 picks a free port), not yet serving.
     mounts: (URL prefix, folder) pairs served before the application folder."""
-    server = ThreadingHTTPServer(("127.0.0.1", port), handler)
-    server.daemon_threads = True
+    server = DemoServer(("127.0.0.1", port), handler)
     server.request_log = RequestLog(log_path)
     server.home = home
     server.mounts = sorted(

@@ -71,7 +71,7 @@ function clockText(date) {
 }
 
 function money(value) {
-  return "¥ " + Number(value).toFixed(2);
+  return "¥ " + Number(value).toLocaleString("zh-CN", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
 }
 
 // Wires every element with data-shell='{"do":...}' to post that command on click.

@@ -174,17 +174,11 @@ GtkWidget* NativeForm::WidgetOf(const TControl& control) const {
 
 // --- applying the model ---
 
-static void DebugDump(GtkWidget* w, int depth) {
-  GtkAllocation a; gtk_widget_get_allocation(w, &a);
-  g_printerr("%*s%s %d,%d %dx%d vis=%d mapped=%d\n", depth*2, "", G_OBJECT_TYPE_NAME(w), a.x, a.y, a.width, a.height, gtk_widget_get_visible(w), gtk_widget_get_mapped(w));
-  if (GTK_IS_CONTAINER(w)) { GList* l = gtk_container_get_children(GTK_CONTAINER(w)); for (GList* i = l; i; i = i->next) DebugDump(GTK_WIDGET(i->data), depth+1); g_list_free(l); }
-}
 void NativeForm::Apply() {
   bool restack = false;
   ApplyNode(*nodes_.at(&form_), restack);
   if (restack) Restack(*nodes_.at(&form_));
   ApplyWindow();
-  if (getenv("SS_DUMP")) { g_printerr("--- %s\n", form_.Name().c_str()); for (auto& [c, n] : nodes_) g_printerr("%s %d,%d %dx%d vis=%d\n", c->Name().c_str(), c->Left.Get(), c->Top.Get(), c->Width.Get(), c->Height.Get(), c->Visible.Get()); DebugDump(GTK_WIDGET(window_), 0); }
 }
 
 void NativeForm::ApplyNode(Node& node, bool& restack) {
@@ -377,7 +371,6 @@ void NativeForm::RequestState(TWindowState state) {
 gboolean NativeForm::OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* node = static_cast<Node*>(data);
   if (!node->owner->FormAlive()) return FALSE;
-  if (getenv("SS_DUMP")) { double x1,y1,x2,y2; cairo_clip_extents(cr,&x1,&y1,&x2,&y2); g_printerr("draw %s clip %.0f,%.0f-%.0f,%.0f alloc %dx%d color %x\n", node->control->Name().c_str(), x1,y1,x2,y2, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget), node->control->EffectiveColor()); }
   int width = gtk_widget_get_allocated_width(widget);
   int height = gtk_widget_get_allocated_height(widget);
   // GTK's clip may reach beyond the widget (seen on a window's first frame):

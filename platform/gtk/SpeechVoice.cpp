@@ -1,6 +1,9 @@
-// The speech voice on libspeechd. Speech runs in the speech service; the
-// library's threaded mode reports when a message has been spoken, which a
-// call without SVSFlagsAsync waits for.
+// The speech voice on libspeechd. Every call to the speech service runs on
+// one worker thread of the voice, and the user-interface thread waits for
+// its answer only so long: the library waits for the service without limit,
+// and a service that hangs (seen when it was shutting down) must not freeze
+// the shell. The library's threaded mode reports when a message has been
+// spoken, which a call without SVSFlagsAsync waits for.
 #include "platform/gtk/SpeechVoice.h"
 
 #include <libspeechd.h>
@@ -8,13 +11,24 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace platform::gtk {
 
 namespace {
+
+// How long the user interface waits for the service: to start (the library
+// starts it when it does not run; seconds on a busy machine), and to take a text.
+constexpr std::chrono::seconds kServiceStart{10};
+constexpr std::chrono::seconds kServiceAnswer{5};
+// A call that waits for its text never blocks the user interface for longer.
+constexpr std::chrono::seconds kLongestSpeech{120};
 
 // Messages the service reported as ended (spoken or cancelled); the
 // library's callbacks carry no user data, so this is shared.
@@ -32,27 +46,65 @@ void MessageEnded(std::size_t messageId, std::size_t, SPDNotificationType) {
   endedChanged.notify_all();
 }
 
-// A call that waits for its text never blocks the user interface for longer.
-constexpr std::chrono::seconds kLongestWait{120};
+// The worker thread and its queue; shared with the thread, which may outlive
+// the voice while the service keeps it waiting.
+struct Worker {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::function<void()>> jobs;
+  bool stop = false;
+  SPDConnection* connection = nullptr;
+
+  static void Run(const std::shared_ptr<Worker>& worker) {
+    while (true) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> lock(worker->mutex);
+        worker->changed.wait(lock, [&] { return worker->stop || !worker->jobs.empty(); });
+        if (worker->jobs.empty()) break;  // stopped, nothing left
+        job = std::move(worker->jobs.front());
+        worker->jobs.pop_front();
+      }
+      job();
+    }
+    if (worker->connection) spd_close(worker->connection);
+  }
+};
 
 class SpeechVoice : public IAutomationObject {
  public:
-  SpeechVoice() {
-    char* error = nullptr;
-    connection_ = spd_open2("station-shell", "voice", nullptr, SPD_MODE_THREADED, nullptr,
-                            /*autospawn=*/1, &error);
-    if (!connection_) {
-      std::string reason = error ? error : "unknown reason";
-      std::free(error);
-      throw EOleError("The speech service is not available: " + reason);
+  SpeechVoice() : worker_(std::make_shared<Worker>()) {
+    std::thread(Worker::Run, worker_).detach();
+    std::string error;
+    try {
+      error = Call<std::string>(kServiceStart, [worker = worker_.get()] {
+      char* reason = nullptr;
+      SPDConnection* connection = spd_open2("station-shell", "voice", nullptr, SPD_MODE_THREADED,
+                                            nullptr, /*autospawn=*/1, &reason);
+      std::string error;
+      if (connection) {
+        connection->callback_end = MessageEnded;
+        connection->callback_cancel = MessageEnded;
+        spd_set_notification_on(connection, SPD_END);
+        spd_set_notification_on(connection, SPD_CANCEL);
+        worker->connection = connection;
+      } else {
+        error = reason ? reason : "unknown reason";
+      }
+      std::free(reason);
+      return error;
+      });
+    } catch (...) {
+      StopWorker();
+      throw;
     }
-    std::free(error);
-    connection_->callback_end = MessageEnded;
-    connection_->callback_cancel = MessageEnded;
-    spd_set_notification_on(connection_, SPD_END);
-    spd_set_notification_on(connection_, SPD_CANCEL);
+    if (!error.empty()) {
+      StopWorker();
+      throw EOleError("The speech service is not available: " + error);
+    }
   }
-  ~SpeechVoice() override { spd_close(connection_); }
+
+  ~SpeechVoice() override { StopWorker(); }
   SpeechVoice(const SpeechVoice&) = delete;
   SpeechVoice& operator=(const SpeechVoice&) = delete;
 
@@ -61,24 +113,52 @@ class SpeechVoice : public IAutomationObject {
     if (args.empty() || !std::holds_alternative<std::string>(args[0])) {
       throw EOleError("Type mismatch");
     }
-    const std::string& text = std::get<std::string>(args[0]);
+    const std::string text = std::get<std::string>(args[0]);
     int flags = args.size() > 1 && std::holds_alternative<int>(args[1]) ? std::get<int>(args[1]) : 0;
-    if (flags & SVSFPurgeBeforeSpeak) spd_cancel(connection_);
-    if (text.empty()) return 0;  // nothing to say
-    int messageId = spd_say(connection_, SPD_TEXT, text.c_str());
+    int messageId = Call<int>(kServiceAnswer, [worker = worker_.get(), text, flags] {
+      if (flags & SVSFPurgeBeforeSpeak) spd_cancel(worker->connection);
+      if (text.empty()) return 0;  // nothing to say
+      return spd_say(worker->connection, SPD_TEXT, text.c_str());
+    });
     if (messageId < 0) throw EOleError("The speech service refused the text.");
-    if (!(flags & SVSFlagsAsync)) WaitUntilSpoken(static_cast<std::size_t>(messageId));
+    if (messageId > 0 && !(flags & SVSFlagsAsync)) {
+      WaitUntilSpoken(static_cast<std::size_t>(messageId));
+    }
     return messageId;
   }
 
  private:
+  // Runs request on the worker and answers its result, or throws when the
+  // service does not answer in time.
+  template <class Result>
+  Result Call(std::chrono::seconds patience, std::function<Result()> request) {
+    auto task = std::make_shared<std::packaged_task<Result()>>(std::move(request));
+    std::future<Result> answer = task->get_future();
+    {
+      std::lock_guard<std::mutex> lock(worker_->mutex);
+      worker_->jobs.emplace_back([task] { (*task)(); });
+    }
+    worker_->changed.notify_all();
+    if (answer.wait_for(patience) != std::future_status::ready) {
+      throw EOleError("The speech service does not answer.");
+    }
+    return answer.get();
+  }
+
+  void StopWorker() {
+    std::lock_guard<std::mutex> lock(worker_->mutex);
+    worker_->stop = true;
+    worker_->changed.notify_all();
+  }
+
   static void WaitUntilSpoken(std::size_t messageId) {
     std::unique_lock<std::mutex> lock(endedMutex);
-    endedChanged.wait_for(lock, kLongestWait, [messageId] { return endedMessages.count(messageId) > 0; });
+    endedChanged.wait_for(lock, kLongestSpeech,
+                          [messageId] { return endedMessages.count(messageId) > 0; });
     endedMessages.erase(messageId);
   }
 
-  SPDConnection* connection_ = nullptr;
+  std::shared_ptr<Worker> worker_;
 };
 
 }  // namespace

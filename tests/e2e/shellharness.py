@@ -124,6 +124,7 @@ class VirtualDisplay:
         self.size = size
         self.name = None
         self.bus = None
+        self._bus_runtime = None
         self._xvfb = None
         self._wm = None
         self._bus_daemon = None
@@ -147,8 +148,12 @@ class VirtualDisplay:
         self.name = ":" + number.decode().strip()
         # A session bus of our own: the accessibility service, which lets the tests read
         # the texts of message boxes, is reached through it.
+        # Its own runtime folder keeps the accessibility bus's socket apart from any
+        # other session of the same user.
+        self._bus_runtime = tempfile.TemporaryDirectory(prefix="shell-e2e-bus-")
         self._bus_daemon = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+            env=dict(self.env(), XDG_RUNTIME_DIR=self._bus_runtime.name),
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.bus = self._bus_daemon.stdout.readline().strip()
         self._wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
@@ -171,6 +176,9 @@ class VirtualDisplay:
                 except subprocess.TimeoutExpired:
                     proc.kill()
                     proc.wait()
+        if self._bus_daemon:
+            self._bus_daemon.stdout.close()
+            self._bus_runtime.cleanup()
 
     def env(self, **extra):
         env = dict(os.environ, DISPLAY=self.name)
@@ -471,12 +479,13 @@ class ShellTestCase(unittest.TestCase):
         self.servers = []
         self.copies = []
         self.shot_count = 0
+        # Cleanups run even when a subclass's setUp fails half way.
+        self.addCleanup(self._release)
         # Park the pointer where no test looks (hover colours would change pixels).
         self.display.move_mouse(SCREEN[0] // 2, SCREEN[1] - 3)
 
-    def tearDown(self):
-        failed = self._outcome_failed()
-        if failed:
+    def _release(self):
+        if self._outcome_failed():
             try:
                 self.display.screenshot(self.artifacts / "at-failure.png")
             except Exception:  # the display itself may be the problem
@@ -489,12 +498,7 @@ class ShellTestCase(unittest.TestCase):
 
     def _outcome_failed(self):
         outcome = getattr(self, "_outcome", None)
-        if outcome is None:
-            return False
-        if hasattr(outcome, "errors"):  # Python < 3.11
-            return any(error for _, error in outcome.errors)
-        result = getattr(outcome, "result", None)
-        return bool(result and (result.failures or result.errors))
+        return outcome is not None and not getattr(outcome, "success", True)
 
     # -- building blocks ------------------------------------------------------------
 
@@ -508,16 +512,24 @@ class ShellTestCase(unittest.TestCase):
         self.copies.append(copy)
         return copy
 
-    def shell_on(self, server, **sections):
+    def shell_on(self, server, name="program", **sections):
         """A copy whose settings point at the server's /tolls (selector 4: the whole
         address is protected), started; returns (copy, process)."""
-        copy = self.make_copy()
+        copy = self.make_copy(name)
         copy.write_settings(server.origin + "/tolls", selector=4, **sections)
         return copy, copy.start(self.display)
 
     def wait_ready(self, server, window="main", timeout=40):
         """Waits until the test page of that window runs with _toSoft available."""
         return server.wait_event("ready", timeout, win=window)
+
+    def wait_page_shown(self, window, color=MAIN_PAGE_COLOR, timeout=20):
+        """Waits until the window shows its page (the splash or wait panel is gone),
+        judged by a pixel away from any text."""
+        def shown():
+            x, y, w, h = self.display.geometry(window)
+            return close_color(self.display.screenshot().pixel(x + w // 4, y + h * 3 // 4), color)
+        wait_until(shown, timeout, interval=0.3, what="the page to show")
 
     def screenshot(self, label):
         self.shot_count += 1
@@ -538,6 +550,17 @@ class ShellTestCase(unittest.TestCase):
             fresh = [w for w in self.display.windows(pid=proc.pid) if w not in known]
             return fresh[0] if fresh else None
         return wait_until(find, timeout, what="a new window of the shell")
+
+    def window_titled(self, proc, title, timeout=20):
+        """The visible window of the process with this title."""
+        def find():
+            windows = self.display.windows(pid=proc.pid, name=title)
+            return windows[0] if windows else None
+        try:
+            return wait_until(find, timeout, what=f"a window titled {title!r}")
+        except AssertionError:
+            shown = [self.display.title(w) for w in self.display.windows(pid=proc.pid)]
+            raise AssertionError(f"no window titled {title!r}; the shell shows {shown}") from None
 
     def wait_message_box(self, proc, text, timeout=20):
         """Waits until the process shows a window holding text (a message box: the shell

@@ -56,6 +56,8 @@ class WindowCommandTest(ShellTestCase):
         self.copy, self.proc = self.shell_on(self.server)
         self.wait_ready(self.server)
         self.main = self.main_window(self.proc)
+        # Clicks on the page only reach it once the splash panel is gone.
+        self.wait_page_shown(self.main)
 
     def maximised(self):
         states = self.display.wm_states(self.main)

@@ -75,7 +75,8 @@ class StartupTest(ShellTestCase):
                          "(close cell background)")
         self.assertFalse(close_color(shot.pixel(left - 3, BAR_TOP + 20), strip),
                          "the strip holds exactly three cells")
-        self.assertColor(shot, WIDTH - BORDER - 2, BAR_TOP + 20, border,
+        self.assertColor(shot, WIDTH - BORDER - 1, BAR_TOP + 20, strip, "(the strip's right end)")
+        self.assertColor(shot, WIDTH - BORDER, BAR_TOP + 20, border,
                          "(the strip ends bgBorder short of the right edge)")
 
         for index, hover, label in ((0, "#D20103", "close"), (2, "#32635A", "minimise")):
@@ -193,7 +194,7 @@ class CloseTest(ShellTestCase):
         for way, close in ways.items():
             with self.subTest(way=way):
                 server = self.start_server()
-                copy, proc = self.shell_on(server)
+                copy, proc = self.shell_on(server, name=way.replace(" ", "-"))
                 self.wait_ready(server)
                 close(server, proc)
                 self.assertEqual(0, self.wait_exit(proc, 20), "exit code")

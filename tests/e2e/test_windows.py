@@ -15,11 +15,11 @@ WINDOW_PORT = 17841  # new-window addresses must begin with the 28-byte server a
 class ChildWindowTest(ShellTestCase):
 
     def open_child(self, server, proc, win, title, **params):
-        known = self.display.windows(pid=proc.pid)
+        """Asks the main page for a child window; returns it once its page runs."""
         params.setdefault("u", f"/e2e/child.html?win={win}")
         params["t"] = title
         server.send("main", "post", msg={"do": "url", "url": params})
-        window = self.new_window(proc, known)
+        window = self.window_titled(proc, title)
         self.wait_ready(server, win)
         return window
 
@@ -52,19 +52,13 @@ class ChildWindowTest(ShellTestCase):
         for win, title, modal, buttons, w, h, shown in cases:
             with self.subTest(title=title, m=modal, bt=buttons):
                 window = self.open_child(server, proc, win, title, m=modal, bt=buttons, w=w, h=h)
-                self.assertEqual(title, self.display.title(window))
                 geometry = self.display.geometry(window)
                 self.assertEqual((w * 10, h * 10), geometry[2:], "window size")
                 self.assertAlmostEqual(SCREEN[0] // 2, geometry[0] + geometry[2] // 2, delta=8,
                                        msg="centred on the main window")
                 request = server.wait_request(rf"^/tolls/e2e/child\.html\?win={win}$")
                 self.assertEqual(USER_AGENT, request["ua"])
-
-                def page_shown():
-                    x, y, cw, ch = self.display.geometry(window)
-                    return close_color(self.display.screenshot().pixel(x + cw // 4, y + ch * 3 // 4),
-                                       CHILD_PAGE_COLOR)
-                wait_until(page_shown, 10, what="the child's page")
+                self.wait_page_shown(window, CHILD_PAGE_COLOR)
                 shot = self.screenshot(f"child-{win}")
                 self.assertEqual(shown, self.count_buttons(shot, geometry), "title-bar cells")
                 self.close_child(server, win, title)
@@ -97,10 +91,9 @@ class ChildWindowTest(ShellTestCase):
         copy, proc = self.shell_on(server)
         self.wait_ready(server)
         self.open_child(server, proc, "outer", "外层窗口", m=0, bt="1", w=80, h=60)
-        known = self.display.windows(pid=proc.pid)
         server.send("outer", "post", msg={"do": "url", "url": {
             "u": "/e2e/child.html?win=inner", "w": 200, "h": 200, "m": 1, "bt": "1", "t": "内层窗口"}})
-        inner = self.new_window(proc, known)
+        inner = self.window_titled(proc, "内层窗口")
         self.wait_ready(server, "inner")
         self.assertEqual((800 - 8, 600 - 8), self.display.geometry(inner)[2:],
                          "too large a child is limited by the window that asked for it")
@@ -121,17 +114,20 @@ class NewWindowAddressTest(ShellTestCase):
                           "new-window addresses need the server on it")
         self.server = self.start_server(port=WINDOW_PORT)
         self.copy = self.make_copy()
-        # Selector 1 completes "http://127.0.0.1" to the 28-byte address http://127.0.0.1:17841/tolls.
-        self.copy.write_settings("http://127.0.0.1", selector=1)
+        # Selector 1: bu protects "http://127.0.0.1", the shell appends ":17841/tolls".
+        self.copy.write_settings(f"http://127.0.0.1:{WINDOW_PORT}/tolls", selector=1)
         self.proc = self.copy.start(self.display, accessible=True)
         self.wait_ready(self.server)
 
     def test_window_open_with_parameters_opens_a_child(self):
-        known = self.display.windows(pid=self.proc.pid)
         self.server.send("main", "open", url="/tolls/e2e/child.html?win=w1#0,70,50,3,Detail")
-        window = self.new_window(self.proc, known)
+        try:
+            window = self.window_titled(self.proc, "Detail")
+        except AssertionError:
+            boxes = [w for w in self.display.texts_of(self.proc.pid) if w["role"] == "alert"]
+            self.assertEqual([], boxes, "the shell shows no message box with the address")
+            raise
         self.wait_ready(self.server, "w1")
-        self.assertEqual("Detail", self.display.title(window))
         self.assertEqual((700, 500), self.display.geometry(window)[2:])
         self.server.wait_request(r"^/tolls/e2e/child\.html\?win=w1$")
         self.screenshot("window-open")
@@ -150,7 +146,9 @@ class NewWindowAddressTest(ShellTestCase):
                 known = self.display.windows(pid=self.proc.pid)
                 self.server.send("main", "open", url=url)
                 box = self.new_window(self.proc, known)
-                self.wait_message_box(self.proc, "Wrong URL")
+                box_texts = self.wait_message_box(self.proc, "Wrong URL")["texts"]
+                self.assertFalse([t for t in box_texts if "127.0.0.1" in t],
+                                 "the message box does not show the server address")
                 self.screenshot("wrong-url-" + label.replace(" ", "-"))
                 self.assertLess(self.display.geometry(box)[2], SCREEN[0] // 2,
                                 "a message box, not a child window")

@@ -81,10 +81,18 @@ WebKitEngine::WebKitEngine(WebKitRuntime& runtime, GtkWidget* host, BrowserEngin
                     kBridgeWorldScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr));
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", runtime_.Context(),
-                                       "settings", settings_, "user-content-manager", content_,
-                                       nullptr));
+  // Related to the oldest view: the same web process (WebKit still swaps
+  // processes for another site), its own settings and scripts.
+  if (WebKitWebView* related = runtime_.OldestView()) {
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                                         settings_, "user-content-manager", content_, nullptr));
+  } else {
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", runtime_.Context(),
+                                         "settings", settings_, "user-content-manager", content_,
+                                         nullptr));
+  }
   g_object_ref_sink(view_);  // ours until the engine goes, whoever destroys the host first
+  runtime_.ViewCreated(view_);
   g_object_set_data(G_OBJECT(view_), kEngineKey, this);
   AttachHandlers();
   gtk_container_add(GTK_CONTAINER(host_), GTK_WIDGET(view_));
@@ -101,6 +109,7 @@ WebKitEngine::WebKitEngine(WebKitRuntime& runtime, GtkWidget* host, BrowserEngin
 
 WebKitEngine::~WebKitEngine() {
   *self_ = nullptr;
+  runtime_.ViewDestroyed(view_);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(content_, this);
   g_object_set_data(G_OBJECT(view_), kEngineKey, nullptr);

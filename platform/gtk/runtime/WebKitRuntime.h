@@ -33,6 +33,12 @@ class WebKitRuntime : public BrowserRuntime {
   // learn to send its requests to the asset scheme.
   void AddAssetHost(const std::string& host);
 
+  // The live views, oldest first: a new view shares the web process of the
+  // oldest (a child window then costs a page, not a process).
+  WebKitWebView* OldestView() const { return views_.empty() ? nullptr : views_.front(); }
+  void ViewCreated(WebKitWebView* view) { views_.push_back(view); }
+  void ViewDestroyed(WebKitWebView* view) { std::erase(views_, view); }
+
  private:
   static void ServeAsset(WebKitURISchemeRequest* request, gpointer self);
   static void InitializeWebProcess(WebKitWebContext* context, gpointer self);
@@ -41,6 +47,7 @@ class WebKitRuntime : public BrowserRuntime {
   WebKitWebsiteDataManager* dataManager_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   std::vector<std::string> assetHosts_;
+  std::vector<WebKitWebView*> views_;
   std::string errors_;
 };
 

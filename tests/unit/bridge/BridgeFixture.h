@@ -2,10 +2,9 @@
 // Fixture of the bridge and child-window tests: the shell started with the
 // server address "http://127.0.0.1:17841/tolls" (selector 1), pages posting
 // from the main window or from child windows.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "childwindow/uwin.h"
 #include "protect/Encode.h"

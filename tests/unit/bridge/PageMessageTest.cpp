@@ -1,12 +1,11 @@
 // The dispatcher: message format, command names and the window commands
 // (Move, Max, Min, Home, Speak, close of the main window).
-#include "bridge/PageMessage.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "bridge/PageMessage.h"
 #include "bridge/Speech.h"
 #include "tests/unit/bridge/BridgeFixture.h"
 
@@ -23,29 +22,29 @@ class PageMessageTest : public BridgeTest {
     bool operator==(const Effects&) const = default;
   };
   Effects Observe() {
-    return {Headless().windowStates.size(), Headless().moveDrags.size(),
-            Headless().messageBoxes.size(), MainEngine().scripts.size(),
+    return {Headless().windowStates.size(),          Headless().moveDrags.size(),
+            Headless().messageBoxes.size(),          MainEngine().scripts.size(),
             static_cast<std::size_t>(WindowCounter), Headless().applicationMinimized};
   }
 };
 
 TEST_F(PageMessageTest, MessagesWithoutAKnownCommandDoNothing) {
   const std::vector<std::string> messages = {
-      R"({"do":"move"})",           // names are exact, letter case included
+      R"({"do":"move"})",  // names are exact, letter case included
       R"({"do":"MAX"})",
       R"({"do":" Max"})",
       R"({"do":"Close"})",
       R"({"do":"URL"})",
       R"({"do":"unknown"})",
-      R"({})",                      // no command
+      R"({})",  // no command
       R"({"do":null})",
       R"({"do":["Max"]})",
       R"({"Max":{}})",
-      R"("{\"do\":\"Max\"}")",      // a string holding a command
+      R"("{\"do\":\"Max\"}")",  // a string holding a command
       R"(["Max"])",
       R"(12)",
       R"(null)",
-      R"({"do":"Max")",             // not JSON
+      R"({"do":"Max")",  // not JSON
       R"()",
   };
   Headless().RunPending();

@@ -1,11 +1,11 @@
 // Reading page-message parameters as text and as whole numbers.
-#include "bridge/PageParams.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <ostream>
 #include <string>
+
+#include "bridge/PageParams.h"
 
 using nlohmann::json;
 
@@ -27,23 +27,17 @@ TEST_P(ReadParamTextTest, ReadsMemberV) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ReadParamTextTest,
-    testing::Values(TextCase{R"({"v":"abc"})", "abc"},
-                    TextCase{R"({"v":"'ok'"})", "'ok'"},                      // quotes stay
-                    TextCase{R"({"v":"你好"})", "你好"},
-                    TextCase{R"({"v":""})", ""},
-                    TextCase{R"({"v":12})", "12"},                          // numbers as their text
-                    TextCase{R"({"v":-3})", "-3"},
-                    TextCase{R"({"v":2.5})", "2.5"},
-                    TextCase{R"({"v":true})", "true"},
-                    TextCase{R"({"v":false})", "false"},
-                    TextCase{R"({"v":null})", ""},
-                    TextCase{R"({})", ""},
-                    TextCase{R"({"v":[]})", "[]"},
-                    TextCase{R"({"v":[1, "a"]})", R"([1,"a"])"},         // compact
-                    TextCase{R"({"v":{"a" : 1}})", R"({"a":1})"},
-                    TextCase{R"({"v":{"名":"值"}})", R"({"名":"值"})"},  // non-ASCII as is
-                    TextCase{R"({"v":"a\"b"})", "a\"b"},
-                    TextCase{R"({"V":"x"})", ""}));  // names are exact
+    testing::Values(
+        TextCase{R"({"v":"abc"})", "abc"}, TextCase{R"({"v":"'ok'"})", "'ok'"},  // quotes stay
+        TextCase{R"({"v":"你好"})", "你好"}, TextCase{R"({"v":""})", ""},
+        TextCase{R"({"v":12})", "12"},  // numbers as their text
+        TextCase{R"({"v":-3})", "-3"}, TextCase{R"({"v":2.5})", "2.5"},
+        TextCase{R"({"v":true})", "true"}, TextCase{R"({"v":false})", "false"},
+        TextCase{R"({"v":null})", ""}, TextCase{R"({})", ""}, TextCase{R"({"v":[]})", "[]"},
+        TextCase{R"({"v":[1, "a"]})", R"([1,"a"])"},  // compact
+        TextCase{R"({"v":{"a" : 1}})", R"({"a":1})"},
+        TextCase{R"({"v":{"名":"值"}})", R"({"名":"值"})"},                   // non-ASCII as is
+        TextCase{R"({"v":"a\"b"})", "a\"b"}, TextCase{R"({"V":"x"})", ""}));  // names are exact
 
 struct IntegerCase {
   const char* params;

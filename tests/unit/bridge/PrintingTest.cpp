@@ -1,11 +1,10 @@
 // "Print": the page settings of each print and the page's printed(...) answer.
-#include "bridge/Printing.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "bridge/Printing.h"
 #include "tests/unit/bridge/BridgeFixture.h"
 
 namespace {

@@ -1,12 +1,11 @@
 // "close" from a child window: the window goes, its entry is emptied and the
 // opener's page gets ref(val).
-#include "bridge/ScriptCallbacks.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "bridge/ScriptCallbacks.h"
 #include "tests/unit/bridge/BridgeFixture.h"
 
 namespace {
@@ -25,7 +24,7 @@ TEST_F(ScriptCallbackTest, RefAndValOfClose) {
       {R"({"ref":1,"val":"'ok'"})", {"ref('ok');"}},  // the page quotes strings itself
       {R"({"ref":1,"val":123})", {"ref(123);"}},
       {R"({"ref":1,"val":"你"})", {"ref(你);"}},  // 3 bytes
-      {R"({"ref":1,"val":12})", {"ref({});"}},   // shorter than 3 bytes
+      {R"({"ref":1,"val":12})", {"ref({});"}},    // shorter than 3 bytes
       {R"({"ref":1,"val":"ab"})", {"ref({});"}},
       {R"({"ref":1,"val":[]})", {"ref({});"}},
       {R"({"ref":1,"val":""})", {"ref({});"}},

@@ -1,12 +1,11 @@
 // Only the server's pages, the offline page and local.assets pages may drive
 // the shell.
-#include "bridge/SenderCheck.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "bridge/SenderCheck.h"
 #include "platform/browser/BrowserRuntime.h"
 #include "tests/unit/bridge/BridgeFixture.h"
 
@@ -74,8 +73,8 @@ TEST_F(SenderCheckTest, AChildWindowsPageIsCheckedToo) {
 }
 
 TEST_F(SenderCheckTest, TheOfflinePagesRetryGoesHome) {
-  MainEngine().SimulateNavigationCompleted(false,
-                                           platform::COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE);
+  MainEngine().SimulateNavigationCompleted(
+      false, platform::COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE);
   ASSERT_EQ(MainEngine().htmlDocuments.size(), 1u);  // the offline page
   MainEngine().SimulateWebMessage(R"({"do":"Home"})", platform::kStringDocumentSource);
   Headless().RunPending();

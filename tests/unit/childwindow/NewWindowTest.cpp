@@ -30,8 +30,8 @@ TEST_F(NewWindowTest, ResolvesTheItemsAfterTheHash) {
       {At("/a.html#"), json{{"u", "/a.html"}}},
       {At("/a.html?x=1#2,30"), json{{"u", "/a.html?x=1"}, {"m", 2}, {"w", 30}}},
       {At("/a#b#c"), json{{"u", "/a"}, {"m", 0}}},  // one item, "b#c"
-      {At("/a.html"), std::nullopt},  // no "#"
-      {At("#1"), std::nullopt},       // no path
+      {At("/a.html"), std::nullopt},                // no "#"
+      {At("#1"), std::nullopt},                     // no path
       {At(""), std::nullopt},
       {"http://127.0.0.1:17841/toll", std::nullopt},  // shorter than the server address
       {"http://127.0.0.2:17841/tolls/a.html#1", std::nullopt},

@@ -103,8 +103,8 @@ TEST_F(OpenChildWindowTest, TitlesShorterThanTwoBytesBecomeTheDefault) {
     std::string caption;
   };
   const Case cases[] = {
-      {"a", "欢迎使用"},  {"", "欢迎使用"},    {nullptr, "欢迎使用"}, {1, "欢迎使用"},
-      {"缴", "缴"},       {"ab", "ab"},        {12, "12"},            {"收费列表", "收费列表"},
+      {"a", "欢迎使用"}, {"", "欢迎使用"}, {nullptr, "欢迎使用"},    {1, "欢迎使用"}, {"缴", "缴"},
+      {"ab", "ab"},      {12, "12"},       {"收费列表", "收费列表"},
   };
   for (const Case& c : cases) {
     TFWIN* child = OpenChild({{"t", c.t}});
@@ -119,11 +119,21 @@ TEST_F(OpenChildWindowTest, TitleBarButtonsFromBt) {
     bool min, max, close;
   };
   const Case cases[] = {
-      {"3", true, true, true},        {"2", false, true, true},     {"1", false, false, true},
-      {"1,0,1", true, false, true},   {"1, 1, 1", true, true, true}, {"0,1", false, true, false},
-      {"0,0,1,1", false, false, true}, {"a,1,b", false, true, false}, {"\"1\",1,1", true, true, true},
-      {"0", false, false, false},     {"x", false, false, false},   {"4", false, false, false},
-      {"", false, false, false},      {nullptr, false, false, false}, {3, true, true, true},
+      {"3", true, true, true},
+      {"2", false, true, true},
+      {"1", false, false, true},
+      {"1,0,1", true, false, true},
+      {"1, 1, 1", true, true, true},
+      {"0,1", false, true, false},
+      {"0,0,1,1", false, false, true},
+      {"a,1,b", false, true, false},
+      {"\"1\",1,1", true, true, true},
+      {"0", false, false, false},
+      {"x", false, false, false},
+      {"4", false, false, false},
+      {"", false, false, false},
+      {nullptr, false, false, false},
+      {3, true, true, true},
       {"11", false, false, false},  // one number in a list: minimise would need 1
   };
   for (const Case& c : cases) {
@@ -254,9 +264,9 @@ TEST_F(OpenChildWindowTest, TheChildsBrowserIsSetUpInItsOrder) {
       "ApplySettings",  // general autofill
   };
   ASSERT_GE(engine.operations.size(), expected.size());
-  EXPECT_EQ(std::vector<std::string>(engine.operations.end() - expected.size(),
-                                     engine.operations.end()),
-            expected);
+  EXPECT_EQ(
+      std::vector<std::string>(engine.operations.end() - expected.size(), engine.operations.end()),
+      expected);
   EXPECT_EQ(engine.settings.UserAgent, "Tembrix Duranol");
   EXPECT_FALSE(engine.settings.IsStatusBarEnabled);
   EXPECT_FALSE(engine.settings.AreDefaultScriptDialogsEnabled);

@@ -80,8 +80,8 @@ TEST_F(ServerPathTest, TextAfterTheServerPathStaysOnTheServer) {
   EXPECT_EQ(EngineOf(*child).navigations,
             std::vector<std::string>{"http://127.0.0.1:17841/tolls@evil.example/x"});
 
-  const auto args = MainEngine().SimulateNewWindowRequested(std::string(kServer) +
-                                                            "@evil.example/x#2");
+  const auto args =
+      MainEngine().SimulateNewWindowRequested(std::string(kServer) + "@evil.example/x#2");
   EXPECT_TRUE(args.Handled);
   Headless().RunPending();
   TFWIN* requested = ChildWindows[WindowCounter];
