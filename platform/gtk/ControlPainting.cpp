@@ -16,8 +16,7 @@ void SetColor(cairo_t* cr, TColor color) {
 
 // The colour behind a control: transparent kinds show their parent's.
 TColor BackgroundOf(const TControl& control) {
-  bool transparent =
-      control.Kind() == TControlKind::Image || control.Kind() == TControlKind::Label;
+  bool transparent = control.Kind() == TControlKind::Image || control.Kind() == TControlKind::Label;
   if (transparent && control.Parent()) return control.Parent()->EffectiveColor();
   return control.EffectiveColor();
 }
@@ -86,7 +85,8 @@ std::string NormalizeLineBreaks(std::string_view text) {
       continue;
     }
     // A pair of different break characters is one break.
-    if (i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r') && text[i + 1] != c) ++i;
+    if (i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r') && text[i + 1] != c)
+      ++i;
     result += '\n';
   }
   return result;

@@ -211,9 +211,10 @@ void GtkBackend::SetApplicationTitle(const std::string& title) {
 void GtkBackend::MessageBox(const std::string& text, const std::string& caption) {
   GtkWindow* owner = ActiveWindow(nullptr);
   auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
-  GtkWidget* dialog = gtk_message_dialog_new(owner, flags, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s",
-                                             text.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), caption.empty() ? g_get_application_name() : caption.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(owner, flags, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog),
+                       caption.empty() ? g_get_application_name() : caption.c_str());
   if (!owner) gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_dialog_run(GTK_DIALOG(dialog));  // its own nested loop
   gtk_widget_destroy(dialog);
@@ -245,7 +246,8 @@ void GtkBackend::RunModalLoop(TForm& form) {
   gtk_window_set_modal(window, TRUE);
   auto waiting = [handle, this] {
     TForm* modal = FindForm(handle);
-    return !quitting_ && modal && modal->IsModal() && modal->Visible && modal->ModalResult == mrNone;
+    return !quitting_ && modal && modal->IsModal() && modal->Visible &&
+           modal->ModalResult == mrNone;
   };
   // One event at a time, so that the end is seen as soon as a handler sets it.
   while (waiting()) g_main_context_iteration(nullptr, TRUE);

@@ -10,8 +10,8 @@ namespace platform::gtk {
 namespace {
 
 bool IsPainted(TControlKind kind) {
-  return kind == TControlKind::Form || kind == TControlKind::Panel ||
-         kind == TControlKind::Image || kind == TControlKind::Label;
+  return kind == TControlKind::Form || kind == TControlKind::Panel || kind == TControlKind::Image ||
+         kind == TControlKind::Label;
 }
 
 TMouseButton ButtonOf(guint button) {
@@ -41,7 +41,8 @@ void SetCursor(GtkWidget* widget, TCursor cursor) {
     shape = gdk_cursor_new_from_name(gtk_widget_get_display(widget), "pointer");
   }
   gdk_window_set_cursor(gtk_widget_get_window(widget), shape);
-  if (GTK_IS_LAYOUT(widget)) gdk_window_set_cursor(gtk_layout_get_bin_window(GTK_LAYOUT(widget)), shape);
+  if (GTK_IS_LAYOUT(widget))
+    gdk_window_set_cursor(gtk_layout_get_bin_window(GTK_LAYOUT(widget)), shape);
   if (shape) g_object_unref(shape);
 }
 
@@ -85,11 +86,7 @@ NativeForm::NativeForm(TForm& form) : form_(form), handle_(form.Handle()) {
   Node& root = NodeFor(form_, nullptr);
   gtk_container_add(GTK_CONTAINER(window_), root.outer);
   gtk_widget_show(root.outer);
-  Apply();
-  TRect bounds = form_.BoundsRect();
-  gtk_window_move(window_, bounds.Left, bounds.Top);
-  gtk_window_resize(window_, std::max(1, bounds.Width), std::max(1, bounds.Height));
-  requested_ = bounds;
+  Apply();  // the controls, and the window's place and size
 }
 
 NativeForm::~NativeForm() {
@@ -370,7 +367,8 @@ void NativeForm::RequestState(TWindowState state) {
 
 gboolean NativeForm::OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* node = static_cast<Node*>(data);
-  if (!node->owner->FormAlive()) return FALSE;
+  GdkRectangle dirty;
+  if (!node->owner->FormAlive() || !gdk_cairo_get_clip_rectangle(cr, &dirty)) return FALSE;
   int width = gtk_widget_get_allocated_width(widget);
   int height = gtk_widget_get_allocated_height(widget);
   // GTK's clip may reach beyond the widget (seen on a window's first frame):

@@ -46,7 +46,7 @@ class NativeForm {
     bool pressed = false;
     bool shown = false;
     TRect placed{-1, -1, -1, -1};
-    std::string text;   // last caption/text handed to the native widget
+    std::string text;  // last caption/text handed to the native widget
     int fontHeight = 0;
     TCursor cursor = TCursor::crDefault;
     int selStart = -1;

@@ -78,21 +78,21 @@ class SpeechVoice : public IAutomationObject {
     std::string error;
     try {
       error = Call<std::string>(kServiceStart, [worker = worker_.get()] {
-      char* reason = nullptr;
-      SPDConnection* connection = spd_open2("station-shell", "voice", nullptr, SPD_MODE_THREADED,
-                                            nullptr, /*autospawn=*/1, &reason);
-      std::string error;
-      if (connection) {
-        connection->callback_end = MessageEnded;
-        connection->callback_cancel = MessageEnded;
-        spd_set_notification_on(connection, SPD_END);
-        spd_set_notification_on(connection, SPD_CANCEL);
-        worker->connection = connection;
-      } else {
-        error = reason ? reason : "unknown reason";
-      }
-      std::free(reason);
-      return error;
+        char* reason = nullptr;
+        SPDConnection* connection = spd_open2("station-shell", "voice", nullptr, SPD_MODE_THREADED,
+                                              nullptr, /*autospawn=*/1, &reason);
+        std::string error;
+        if (connection) {
+          connection->callback_end = MessageEnded;
+          connection->callback_cancel = MessageEnded;
+          spd_set_notification_on(connection, SPD_END);
+          spd_set_notification_on(connection, SPD_CANCEL);
+          worker->connection = connection;
+        } else {
+          error = reason ? reason : "unknown reason";
+        }
+        std::free(reason);
+        return error;
       });
     } catch (...) {
       StopWorker();
@@ -114,7 +114,8 @@ class SpeechVoice : public IAutomationObject {
       throw EOleError("Type mismatch");
     }
     const std::string text = std::get<std::string>(args[0]);
-    int flags = args.size() > 1 && std::holds_alternative<int>(args[1]) ? std::get<int>(args[1]) : 0;
+    int flags =
+        args.size() > 1 && std::holds_alternative<int>(args[1]) ? std::get<int>(args[1]) : 0;
     int messageId = Call<int>(kServiceAnswer, [worker = worker_.get(), text, flags] {
       if (flags & SVSFPurgeBeforeSpeak) spd_cancel(worker->connection);
       if (text.empty()) return 0;  // nothing to say

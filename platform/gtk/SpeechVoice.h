@@ -12,7 +12,7 @@ namespace platform::gtk {
 std::unique_ptr<IAutomationObject> CreateSpeechVoice();
 
 // SpeechVoiceSpeakFlags of the desktop's voice that the object honours.
-constexpr int SVSFlagsAsync = 1;          // return at once, speak in the background
-constexpr int SVSFPurgeBeforeSpeak = 2;   // drop what is still being spoken
+constexpr int SVSFlagsAsync = 1;         // return at once, speak in the background
+constexpr int SVSFPurgeBeforeSpeak = 2;  // drop what is still being spoken
 
 }  // namespace platform::gtk

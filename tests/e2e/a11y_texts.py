@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""Prints, as JSON, the texts that one process shows in its windows, read through
-the accessibility service (AT-SPI): [{"role", "title", "texts": [...]}, ...] for
-each top-level window of the application with the given process id. Message boxes
-draw their text in a label, which no X property holds; this is how the tests read it.
+"""Prints, as JSON, the texts that one process shows in its message boxes, read
+through the accessibility service (AT-SPI): [{"role", "title", "texts": [...]}, ...]
+for each top-level window of the application with the given process id. Message
+boxes draw their text in a label, which no X property holds; this is how the tests
+read it. The texts of other windows (browser windows, whose pages would take long
+to walk) are left empty.
 
 Runs with the system's Python (python3-gi, gir1.2-atspi-2.0) on the session bus of
 DBUS_SESSION_BUS_ADDRESS. Usage: a11y_texts.py PID
@@ -16,6 +18,7 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
 TEXT_ROLES = {"label", "text", "push button", "entry"}
+BOX_ROLES = {"alert", "dialog"}
 
 
 def texts_below(accessible, found, depth=0):
@@ -46,7 +49,8 @@ def main():
         for j in range(app.get_child_count()):
             window = app.get_child_at_index(j)
             texts = []
-            texts_below(window, texts)
+            if window.get_role_name() in BOX_ROLES:
+                texts_below(window, texts)
             windows.append({"role": window.get_role_name(), "title": window.get_name() or "",
                             "texts": texts})
     json.dump(windows, sys.stdout, ensure_ascii=False)

@@ -243,7 +243,7 @@ class VirtualDisplay:
         return x, y, w, h
 
     def texts_of(self, pid):
-        """The windows of a process with the texts they show (see a11y_texts.py)."""
+        """The windows of a process, with the texts of its message boxes (a11y_texts.py)."""
         result = subprocess.run([SYSTEM_PYTHON, str(HERE / "a11y_texts.py"), str(pid)],
                                 env=self.env(), capture_output=True, text=True, timeout=30)
         if result.returncode != 0:
@@ -497,8 +497,12 @@ class ShellTestCase(unittest.TestCase):
         self._tmp.cleanup()
 
     def _outcome_failed(self):
-        outcome = getattr(self, "_outcome", None)
-        return outcome is not None and not getattr(outcome, "success", True)
+        """Whether this test (or one of its subtests) has failed so far."""
+        result = getattr(getattr(self, "_outcome", None), "result", None)
+        if result is None:
+            return False
+        return any(test is self or getattr(test, "test_case", None) is self
+                   for test, _ in list(result.failures) + list(result.errors))
 
     # -- building blocks ------------------------------------------------------------
 

@@ -90,8 +90,10 @@ AddVoice "zh" "MALE1" "zh"
 AddVoice "zh-cn" "MALE1" "zh"
 """
 
+# libao: an audio output that opens without a sound server (the recorder plays nothing).
 SPEECHD_CONF = """\
 LogLevel 3
+AudioOutputMethod "libao"
 AddModule "recorder" "sd_generic" "recorder.conf"
 DefaultModule recorder
 """

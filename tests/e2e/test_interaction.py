@@ -1,10 +1,12 @@
 """The shell's own dialogs for alert/confirm/prompt, and the window commands: "Max",
 "Min", "Move", the title-bar glyphs and the page's title strip."""
 
+import json
+import subprocess
 import time
 import unittest
 
-from shellharness import SCREEN, ShellTestCase, wait_until
+from shellharness import CONFIG_TOOL, SETTINGS_FILE, SCREEN, ShellTestCase, wait_until
 
 BORDER, BAR_TOP, BAR_HEIGHT, BUTTON_WIDTH = 5, 3, 38, 48
 MAXIMISED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
@@ -131,6 +133,53 @@ class WindowCommandTest(ShellTestCase):
 
         self.display.click(nx + 120, ny + BORDER + 20, repeat=2)
         self.wait_state(self.maximised, "a double press on the strip to maximise")
+
+
+
+class KeyboardAndMenuTest(ShellTestCase):
+    # A value the settings turn into "enabled" (checked below with the deployer's tool).
+    RMENU_ENABLED = 1597
+
+    def start(self, name="program", **sections):
+        server = self.start_server()
+        copy, proc = self.shell_on(server, name, **sections)
+        self.wait_ready(server)
+        main = self.main_window(proc)
+        self.wait_page_shown(main)
+        return server, copy, proc, main
+
+    def test_typing_reaches_the_page(self):
+        # P and F1-F12 are swallowed only as accelerators: typed letters must pass.
+        server, copy, proc, main = self.start()
+        x, y, _, _ = self.display.geometry(main)
+        self.display.click(x + BORDER + 280, y + BORDER + 72)  # into #field (pages.css)
+        self.display.type_text("paper Pp 12")
+        server.send("main", "value", id="field")
+        self.assertEqual("paper Pp 12", server.wait_event("value", 10)["value"])
+
+    def popups(self, proc, main):
+        return [w for w in self.display.windows(pid=proc.pid) if w != main]
+
+    def test_context_menu_only_when_rmenu_is_enabled(self):
+        for rmenu, shown in ((0, False), (self.RMENU_ENABLED, True)):
+            with self.subTest(rMenu=rmenu):
+                server, copy, proc, main = self.start(f"program-{rmenu}", sys={"rMenu": rmenu})
+                effective = json.loads(subprocess.run(
+                    [str(copy.folder / CONFIG_TOOL), "settings", str(copy.folder / SETTINGS_FILE)],
+                    capture_output=True, text=True, check=True).stdout)
+                self.assertEqual(shown, effective["sys"]["rMenuEnabled"])
+                x, y, w, h = self.display.geometry(main)
+                self.display.move_mouse(x + w // 2, y + h // 2)
+                self.display.run("xdotool", "click", "3")
+                if shown:
+                    wait_until(lambda: self.popups(proc, main), 10, what="the context menu")
+                    self.screenshot("context-menu")
+                    self.display.key("Escape")
+                else:
+                    time.sleep(2)
+                    self.assertEqual([], self.popups(proc, main), "no context menu")
+                copy.stop_all()
+                server.stop()
 
 
 if __name__ == "__main__":

@@ -101,6 +101,30 @@ class ChildWindowTest(ShellTestCase):
         got = server.wait_event("ref", 10)
         self.assertEqual(("outer", {"from": "inner"}), (got["win"], got["value"]))
 
+    def test_commands_from_a_child_window(self):
+        server = self.start_server()
+        copy, proc = self.shell_on(server)
+        self.wait_ready(server)
+        main = self.main_window(proc)
+        child = self.open_child(server, proc, "c1", "子窗口指令", m=0, bt="3", w=70, h=50)
+
+        # "Print" prints the child's page and answers there.
+        server.send("c1", "post", msg={"do": "Print", "Print": {"pl": 0}})
+        answer = server.wait_event("printed", 30)
+        self.assertEqual(("c1", "ok"), (answer["win"], answer["value"]))
+
+        # "Home" reloads the main window and leaves the child alone.
+        server.forget()
+        server.send("c1", "post", msg={"do": "Home"})
+        server.wait_request(r"^/tolls$", 15)
+        self.wait_ready(server, "main")
+        self.assertEqual([child], self.display.windows(pid=proc.pid, name="子窗口指令"))
+
+        # "Min" minimises the child only.
+        server.send("c1", "post", msg={"do": "Min"})
+        wait_until(lambda: self.display.iconic(child), 10, what="the child to minimise")
+        self.assertFalse(self.display.iconic(main), "the main window stays")
+
 
 class NewWindowAddressTest(ShellTestCase):
 

@@ -50,7 +50,8 @@ std::optional<std::string> AssetSchemeUriFor(std::string_view uri,
   }
   std::size_t hostEnd = rest.find_first_of("/?#");
   std::string_view host = rest.substr(0, hostEnd);
-  std::string_view tail = hostEnd == std::string_view::npos ? std::string_view() : rest.substr(hostEnd);
+  std::string_view tail =
+      hostEnd == std::string_view::npos ? std::string_view() : rest.substr(hostEnd);
   for (const std::string& mapped : hosts) {
     if (!EqualsIgnoringCase(host, mapped)) continue;
     std::string result = std::string(kAssetScheme) + "://" + mapped;

@@ -42,8 +42,8 @@ constexpr KeyRow kKeys[] = {
 };
 
 // Shifted digits of a US keyboard, ")!@#$%^&*(" for 0 to 9.
-constexpr unsigned kShiftedDigits[] = {GDK_KEY_parenright, GDK_KEY_exclam,    GDK_KEY_at,
-                                       GDK_KEY_numbersign, GDK_KEY_dollar,    GDK_KEY_percent,
+constexpr unsigned kShiftedDigits[] = {GDK_KEY_parenright,  GDK_KEY_exclam,    GDK_KEY_at,
+                                       GDK_KEY_numbersign,  GDK_KEY_dollar,    GDK_KEY_percent,
                                        GDK_KEY_asciicircum, GDK_KEY_ampersand, GDK_KEY_asterisk,
                                        GDK_KEY_parenleft};
 
@@ -78,8 +78,8 @@ std::optional<AcceleratorKey> AcceleratorFor(const KeyPress& press) {
   if (press.release) {
     kind = system ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP : COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
   } else {
-    kind = system ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN
-                  : COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+    kind =
+        system ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN : COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
   }
   return AcceleratorKey{kind, virtualKey};
 }

@@ -9,11 +9,11 @@
 namespace platform::webkit {
 
 struct KeyPress {
-  unsigned keyval = 0;        // GDK key value of the press
-  char32_t character = 0;     // the character it types (gdk_keyval_to_unicode), 0 for none
+  unsigned keyval = 0;     // GDK key value of the press
+  char32_t character = 0;  // the character it types (gdk_keyval_to_unicode), 0 for none
   bool ctrl = false;
   bool alt = false;
-  bool release = false;       // key up
+  bool release = false;         // key up
   unsigned fallbackKeyval = 0;  // the same key on the first keyboard group (Latin letters)
 };
 

@@ -92,7 +92,8 @@ COREWEBVIEW2_WEB_ERROR_STATUS StatusOfLoadError(ErrorDomain domain, int code) {
 
 COREWEBVIEW2_WEB_ERROR_STATUS StatusOfCertificateErrors(unsigned tlsFlags) {
   // The most telling flag first, as WebView2 reports one status per failure.
-  if (tlsFlags & G_TLS_CERTIFICATE_REVOKED) return COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED;
+  if (tlsFlags & G_TLS_CERTIFICATE_REVOKED)
+    return COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED;
   if (tlsFlags & (G_TLS_CERTIFICATE_EXPIRED | G_TLS_CERTIFICATE_NOT_ACTIVATED)) {
     return COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED;
   }

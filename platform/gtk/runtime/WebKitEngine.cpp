@@ -73,17 +73,36 @@ WebKitEngine::WebKitEngine(WebKitRuntime& runtime, GtkWidget* host, BrowserEngin
                                                 "enable-developer-extras", TRUE, nullptr);
   content_ = webkit_user_content_manager_new();
   webkit_user_content_manager_add_script(
-      content_, webkit_user_script_new(kPageWorldScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                       nullptr));
+      content_,
+      webkit_user_script_new(kPageWorldScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   webkit_user_content_manager_add_script(
       content_, webkit_user_script_new_for_world(
                     kBridgeWorldScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr));
 
+  AttachContentHandlers();
+
+  // WebView2 reports its controller from the loop, never inside the create
+  // call; the view is made there too. (A view made while WebKit waits in its
+  // "create" signal, as a new-window request opens a child window, would be
+  // given the opener's scripts and message handlers by WebKit.)
+  std::weak_ptr<WebKitEngine*> weak = self_;
+  RunLater([weak] {
+    auto alive = weak.lock();
+    if (!alive || !*alive) return;
+    Guarded("EngineCreated", [&] {
+      (*alive)->CreateView();
+      (*alive)->events_.EngineCreated();
+    });
+  });
+}
+
+void WebKitEngine::CreateView() {
   // Related to the oldest view: the same web process (WebKit still swaps
-  // processes for another site), its own settings and scripts.
-  if (WebKitWebView* related = runtime_.OldestView()) {
+  // processes for another site), with its own settings and scripts.
+  WebKitWebView* related = runtime_.InsideNewWindowRequest() ? nullptr : runtime_.OldestView();
+  if (related) {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
                                          settings_, "user-content-manager", content_, nullptr));
   } else {
@@ -94,37 +113,30 @@ WebKitEngine::WebKitEngine(WebKitRuntime& runtime, GtkWidget* host, BrowserEngin
   g_object_ref_sink(view_);  // ours until the engine goes, whoever destroys the host first
   runtime_.ViewCreated(view_);
   g_object_set_data(G_OBJECT(view_), kEngineKey, this);
-  AttachHandlers();
+  AttachViewHandlers();
   gtk_container_add(GTK_CONTAINER(host_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
-
-  // WebView2 reports its controller from the loop, never inside the create call.
-  std::weak_ptr<WebKitEngine*> weak = self_;
-  RunLater([weak] {
-    auto alive = weak.lock();
-    if (!alive || !*alive) return;
-    Guarded("EngineCreated", [&] { (*alive)->events_.EngineCreated(); });
-  });
 }
 
 WebKitEngine::~WebKitEngine() {
   *self_ = nullptr;
-  runtime_.ViewDestroyed(view_);
-  g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(content_, this);
-  g_object_set_data(G_OBJECT(view_), kEngineKey, nullptr);
-  if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view_))) {
-    gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(view_));
+  if (view_) {
+    runtime_.ViewDestroyed(view_);
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_object_set_data(G_OBJECT(view_), kEngineKey, nullptr);
+    if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view_))) {
+      gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(view_));
+    }
+    gtk_widget_destroy(GTK_WIDGET(view_));
+    g_object_unref(view_);
   }
-  gtk_widget_destroy(GTK_WIDGET(view_));
-  g_object_unref(view_);
   g_object_unref(content_);
   g_object_unref(settings_);
 }
 
 WebKitEngine* WebKitEngine::OfView(WebKitWebView* view) {
-  return view ? static_cast<WebKitEngine*>(g_object_get_data(G_OBJECT(view), kEngineKey))
-              : nullptr;
+  return view ? static_cast<WebKitEngine*>(g_object_get_data(G_OBJECT(view), kEngineKey)) : nullptr;
 }
 
 std::optional<std::string> WebKitEngine::FolderOfHost(const std::string& host) const {
@@ -133,7 +145,18 @@ std::optional<std::string> WebKitEngine::FolderOfHost(const std::string& host) c
   return it->second;
 }
 
-void WebKitEngine::AttachHandlers() {
+void WebKitEngine::AttachContentHandlers() {
+  std::string messageSignal = std::string("script-message-received::") + kMessageHandler;
+  std::string readySignal = std::string("script-message-received::") + kReadyHandler;
+  g_signal_connect(content_, messageSignal.c_str(), G_CALLBACK(OnMessage), this);
+  g_signal_connect(content_, readySignal.c_str(), G_CALLBACK(OnReady), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(content_, kMessageHandler,
+                                                                       kBridgeWorld);
+  webkit_user_content_manager_register_script_message_handler_in_world(content_, kReadyHandler,
+                                                                       kBridgeWorld);
+}
+
+void WebKitEngine::AttachViewHandlers() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
   g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(OnLoadFailedWithTlsErrors),
@@ -145,15 +168,6 @@ void WebKitEngine::AttachHandlers() {
   g_signal_connect(view_, "key-press-event", G_CALLBACK(OnKey), this);
   g_signal_connect(view_, "key-release-event", G_CALLBACK(OnKey), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
-
-  std::string messageSignal = std::string("script-message-received::") + kMessageHandler;
-  std::string readySignal = std::string("script-message-received::") + kReadyHandler;
-  g_signal_connect(content_, messageSignal.c_str(), G_CALLBACK(OnMessage), this);
-  g_signal_connect(content_, readySignal.c_str(), G_CALLBACK(OnReady), this);
-  webkit_user_content_manager_register_script_message_handler_in_world(content_, kMessageHandler,
-                                                                       kBridgeWorld);
-  webkit_user_content_manager_register_script_message_handler_in_world(content_, kReadyHandler,
-                                                                       kBridgeWorld);
 }
 
 // --- operations ---
@@ -162,22 +176,26 @@ void WebKitEngine::ApplySettings(const TCoreWebView2Settings& settings) {
   webkit_settings_set_user_agent(settings_,
                                  settings.UserAgent.empty() ? nullptr : settings.UserAgent.c_str());
   webkit_settings_set_enable_developer_extras(settings_, settings.AreDevToolsEnabled);
-  if (!settings.AreDevToolsEnabled) webkit_web_inspector_close(webkit_web_view_get_inspector(view_));
+  if (!settings.AreDevToolsEnabled)
+    webkit_web_inspector_close(webkit_web_view_get_inspector(view_));
   defaultScriptDialogs_ = settings.AreDefaultScriptDialogsEnabled;
   // IsStatusBarEnabled, IsPasswordAutosaveEnabled, IsGeneralAutofillEnabled:
   // WebKitGTK has no status bubble, password store or autofill of its own,
   // so these switches have nothing to act on.
 }
 
-void WebKitEngine::Navigate(const std::string& uri) { webkit_web_view_load_uri(view_, uri.c_str()); }
+void WebKitEngine::Navigate(const std::string& uri) {
+  webkit_web_view_load_uri(view_, uri.c_str());
+}
 
 void WebKitEngine::NavigateToString(const std::string& html) {
   // The document's address is a scheme nobody serves: no page can navigate
   // there, so the address stands for the shell's own documents.
-  webkit_web_view_load_html(view_, html.c_str(), kStringDocumentSource);
+  if (view_) webkit_web_view_load_html(view_, html.c_str(), kStringDocumentSource);
 }
 
 void WebKitEngine::ExecuteScript(const std::string& script) {
+  if (!view_) return;
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
@@ -189,8 +207,9 @@ void WebKitEngine::ClearBrowsingData(std::uint32_t kinds) {
   // history store (back/forward lists live in memory per view), so there is
   // nothing to clear.
   if (types == 0) return;
-  webkit_website_data_manager_clear(runtime_.DataManager(), static_cast<WebKitWebsiteDataTypes>(types),
-                                    0, nullptr, nullptr, nullptr);
+  webkit_website_data_manager_clear(runtime_.DataManager(),
+                                    static_cast<WebKitWebsiteDataTypes>(types), 0, nullptr, nullptr,
+                                    nullptr);
 }
 
 void WebKitEngine::SetVirtualHostNameToFolderMapping(const std::string& host,
@@ -203,6 +222,7 @@ void WebKitEngine::SetVirtualHostNameToFolderMapping(const std::string& host,
 }
 
 void WebKitEngine::Print(const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done) {
+  if (!view_) return;
   std::weak_ptr<WebKitEngine*> weak = self_;
   PrintSilently(view_, settings, [weak, done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
     auto alive = weak.lock();
@@ -211,7 +231,7 @@ void WebKitEngine::Print(const TCoreWebView2PrintSettings& settings, PrintComple
 }
 
 void WebKitEngine::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) {
-  gtk_widget_grab_focus(GTK_WIDGET(view_));
+  if (view_) gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
 // WebKitGTK follows its toplevel window by itself (popups, input methods);
@@ -220,6 +240,7 @@ void WebKitEngine::NotifyParentWindowPositionChanged() {}
 
 void WebKitEngine::FitToHost() {
   // The view is the host's only child: GTK gives it the host's whole area.
+  if (!view_) return;
   gtk_widget_show(GTK_WIDGET(view_));
   gtk_widget_queue_resize(GTK_WIDGET(view_));
 }
@@ -227,14 +248,15 @@ void WebKitEngine::FitToHost() {
 // --- events ---
 
 std::string WebKitEngine::CurrentModelUri() const {
-  const char* uri = webkit_web_view_get_uri(view_);
+  const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
   return ModelUriOf(uri ? uri : "");
 }
 
-void WebKitEngine::RaiseNavigationStarting(bool redirected) {
+void WebKitEngine::RaiseNavigationStarting(const std::string& uri, bool redirected, bool byUser) {
   TCoreWebView2NavigationStartingEventArgs args;
-  args.Uri = CurrentModelUri();
+  args.Uri = ModelUriOf(uri);
   args.IsRedirected = redirected;
+  args.IsUserInitiated = byUser;
   auto alive = self_;
   events_.EngineNavigationStarting(args);
   if (!*alive || !args.Cancel) return;
@@ -266,17 +288,28 @@ void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
           // A navigation still open was replaced by this one: it ends as aborted.
           engine->navigation_.failed = true;
           engine->navigation_.status = COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
+          engine->replacedUri_ = engine->navigation_.uri;
           auto alive = engine->self_;
           engine->RaiseNavigationCompleted();
           if (!*alive) return;
         }
         engine->navigation_.open = true;
-        engine->RaiseNavigationStarting(false);
+        const char* current = webkit_web_view_get_uri(engine->view_);
+        engine->navigation_.uri = !engine->decidedUri_.empty() ? engine->decidedUri_
+                                  : current                    ? current
+                                                               : "";
+        bool byUser = engine->decidedByUser_;
+        engine->decidedUri_.clear();
+        engine->decidedByUser_ = false;
+        engine->RaiseNavigationStarting(engine->navigation_.uri, false, byUser);
         break;
       }
-      case WEBKIT_LOAD_REDIRECTED:
-        engine->RaiseNavigationStarting(true);
+      case WEBKIT_LOAD_REDIRECTED: {
+        const char* uri = webkit_web_view_get_uri(engine->view_);
+        engine->navigation_.uri = uri ? uri : "";
+        engine->RaiseNavigationStarting(engine->navigation_.uri, true, false);
         break;
+      }
       case WEBKIT_LOAD_COMMITTED:
         break;
       case WEBKIT_LOAD_FINISHED:
@@ -286,10 +319,19 @@ void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
   });
 }
 
-gboolean WebKitEngine::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
+gboolean WebKitEngine::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                     gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
   Navigation& navigation = engine->navigation_;
+  // The cancellation of a navigation that a newer one replaced (and that was
+  // reported as aborted then) is no failure of the newer one.
+  bool cancelled = error && error->domain == WEBKIT_NETWORK_ERROR &&
+                   error->code == WEBKIT_NETWORK_ERROR_CANCELLED;
+  if (cancelled && uri && !engine->replacedUri_.empty() && engine->replacedUri_ == uri) {
+    engine->replacedUri_.clear();
+    return TRUE;
+  }
+  if (!navigation.open) return TRUE;
   navigation.failed = true;
   if (!navigation.statusKnown && error) {
     navigation.status = StatusOfLoadError(DomainOf(error), error->code);
@@ -335,16 +377,22 @@ gboolean WebKitEngine::OnLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri,
 gboolean WebKitEngine::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                       WebKitPolicyDecisionType type, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    engine->decidedUri_ = uri ? uri : "";
+    engine->decidedByUser_ = webkit_navigation_action_is_user_gesture(action);
+  } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (webkit_response_policy_decision_is_main_frame_main_resource(response)) {
-      engine->navigation_.httpStatus =
-          webkit_uri_response_get_status_code(webkit_response_policy_decision_get_response(response));
+      engine->navigation_.httpStatus = webkit_uri_response_get_status_code(
+          webkit_response_policy_decision_get_response(response));
     }
   }
   // Navigations and new windows take WebKit's default; navigation-starting
-  // is raised from load-changed, which (unlike this signal) is about the top
-  // document only. New windows go on to the create signal.
+  // is raised from load-changed, which (unlike this signal, asked for frames
+  // too) is about the top document only. New windows go on to the create signal.
   return FALSE;
 }
 
@@ -357,6 +405,7 @@ GtkWidget* WebKitEngine::OnCreate(WebKitWebView*, WebKitNavigationAction* action
       args.Uri = ModelUriOf(uri ? uri : "");
     }
     args.IsUserInitiated = webkit_navigation_action_is_user_gesture(action);
+    WebKitRuntime::NewWindowRequest inside(engine->runtime_);
     engine->events_.EngineNewWindowRequested(args);
   });
   // Handled or not, WebKit opens no window of its own: the shell opens its own.
@@ -418,10 +467,9 @@ gboolean WebKitEngine::OnKey(GtkWidget* widget, GdkEventKey* event, gpointer sel
   press.alt = (event->state & GDK_MOD1_MASK) != 0;
   press.release = event->type == GDK_KEY_RELEASE;
   guint latin = 0;
-  if (gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gtk_widget_get_display(widget)),
-                                          event->hardware_keycode,
-                                          static_cast<GdkModifierType>(event->state), 0, &latin,
-                                          nullptr, nullptr, nullptr)) {
+  if (gdk_keymap_translate_keyboard_state(
+          gdk_keymap_get_for_display(gtk_widget_get_display(widget)), event->hardware_keycode,
+          static_cast<GdkModifierType>(event->state), 0, &latin, nullptr, nullptr, nullptr)) {
     press.fallbackKeyval = latin;
   }
   std::optional<AcceleratorKey> key = AcceleratorFor(press);

@@ -1,7 +1,8 @@
 #pragma once
 // One browser of the shell: a WebKitWebView in its host widget, translating
-// WebKit's signals into WebView2's events. Every signal is connected in
-// AttachHandlers(); the decisions stay with the shell's forms.
+// WebKit's signals into WebView2's events. The signals are connected in
+// AttachContentHandlers() and AttachViewHandlers(); the decisions stay with
+// the shell's forms. The view exists from EngineCreated on.
 #include <webkit2/webkit2.h>
 
 #include <map>
@@ -47,12 +48,15 @@ class WebKitEngine : public BrowserEngine {
     bool failed = false;
     bool cancelledByHandler = false;
     bool statusKnown = false;  // a certificate failure already gave the status
+    std::string uri;           // as it started
     COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
     unsigned httpStatus = 0;
   };
 
-  void AttachHandlers();
-  void RaiseNavigationStarting(bool redirected);
+  void AttachContentHandlers();
+  void AttachViewHandlers();
+  void CreateView();
+  void RaiseNavigationStarting(const std::string& uri, bool redirected, bool byUser);
   void RaiseNavigationCompleted();
   std::string CurrentModelUri() const;
 
@@ -77,11 +81,16 @@ class WebKitEngine : public BrowserEngine {
   WebKitRuntime& runtime_;
   BrowserEngineEvents& events_;
   GtkWidget* host_;
-  WebKitWebView* view_ = nullptr;
+  WebKitWebView* view_ = nullptr;  // made just before EngineCreated
   WebKitSettings* settings_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   bool defaultScriptDialogs_ = true;
   Navigation navigation_;
+  std::string replacedUri_;  // a navigation closed as aborted when a newer one started
+  // The last navigation WebKit asked a policy for: the target of the next
+  // top-level load (the view's own address still shows the old one then).
+  std::string decidedUri_;
+  bool decidedByUser_ = false;
   std::map<std::string, std::string> hostFolders_;  // lower-case host -> folder
   // Cleared when the engine goes, so that late callbacks find no engine.
   std::shared_ptr<WebKitEngine*> self_;

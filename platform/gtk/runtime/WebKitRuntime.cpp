@@ -40,9 +40,9 @@ WebKitRuntime::WebKitRuntime(const RuntimeOptions& options) {
   // one file there, kept from run to run (the shell clears them at start).
   std::string base = options.userDataFolder + "/WebKit";
   g_mkdir_with_parents(base.c_str(), 0700);
-  dataManager_ = webkit_website_data_manager_new(
-      "base-data-directory", (base + "/Data").c_str(), "base-cache-directory",
-      (base + "/Cache").c_str(), nullptr);
+  dataManager_ =
+      webkit_website_data_manager_new("base-data-directory", (base + "/Data").c_str(),
+                                      "base-cache-directory", (base + "/Cache").c_str(), nullptr);
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   webkit_cookie_manager_set_persistent_storage(
       webkit_website_data_manager_get_cookie_manager(dataManager_), (base + "/Cookies").c_str(),
@@ -157,7 +157,8 @@ extern "C" __attribute__((visibility("default"))) platform::BrowserRuntime*
 StationShellCreateRuntime(const platform::RuntimeOptions* options, std::string* error) {
   try {
     if (!options) throw std::runtime_error("No runtime options were given.");
-    if (!gdk_display_get_default()) throw std::runtime_error("There is no display to show browsers on.");
+    if (!gdk_display_get_default())
+      throw std::runtime_error("There is no display to show browsers on.");
     return new platform::webkit::WebKitRuntime(*options);
   } catch (const std::exception& failure) {
     if (error) *error = failure.what();

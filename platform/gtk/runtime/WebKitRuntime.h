@@ -39,6 +39,22 @@ class WebKitRuntime : public BrowserRuntime {
   void ViewCreated(WebKitWebView* view) { views_.push_back(view); }
   void ViewDestroyed(WebKitWebView* view) { std::erase(views_, view); }
 
+  // While a view's new-window request is handled (WebKit waits in its
+  // "create" signal): a view made then must not be related to another.
+  class NewWindowRequest {
+   public:
+    explicit NewWindowRequest(WebKitRuntime& runtime) : runtime_(runtime) {
+      ++runtime_.newWindowRequests_;
+    }
+    ~NewWindowRequest() { --runtime_.newWindowRequests_; }
+    NewWindowRequest(const NewWindowRequest&) = delete;
+    NewWindowRequest& operator=(const NewWindowRequest&) = delete;
+
+   private:
+    WebKitRuntime& runtime_;
+  };
+  bool InsideNewWindowRequest() const { return newWindowRequests_ > 0; }
+
  private:
   static void ServeAsset(WebKitURISchemeRequest* request, gpointer self);
   static void InitializeWebProcess(WebKitWebContext* context, gpointer self);
@@ -48,6 +64,7 @@ class WebKitRuntime : public BrowserRuntime {
   WebKitWebContext* context_ = nullptr;
   std::vector<std::string> assetHosts_;
   std::vector<WebKitWebView*> views_;
+  int newWindowRequests_ = 0;
   std::string errors_;
 };
 

@@ -38,6 +38,7 @@ const commands = {
   confirm: function (c) { report("answer", { kind: "confirm", value: confirm(c.text) }); },
   prompt: function (c) { report("answer", { kind: "prompt", value: prompt(c.text, c.value) }); },
   navigate: function (c) { location.href = absolute(c.url); },
+  value: function (c) { report("value", document.getElementById(c.id).value); },
 };
 
 async function serve() {

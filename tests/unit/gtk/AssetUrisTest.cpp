@@ -1,7 +1,5 @@
 // Virtual hosts served from a folder: which requests go to the folder, how
 // their documents are reported, and that no request reaches outside it.
-#include "platform/gtk/runtime/AssetUris.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/runtime/AssetUris.h"
 #include "settings/TempFolder.h"
 
 using namespace platform::webkit;

@@ -16,15 +16,10 @@ TEST(CaptionText, EachLineBreakOfTheToolkitIsOneLineBreak) {
     const char* shown;
   };
   const Case cases[] = {
-      {"one line", "one line"},
-      {"a\n\rb\n\rc", "a\nb\nc"},  // the splash caption's LF CR joins
-      {"a\r\nb", "a\nb"},
-      {"a\rb", "a\nb"},
-      {"a\nb", "a\nb"},
+      {"one line", "one line"}, {"a\n\rb\n\rc", "a\nb\nc"},  // the splash caption's LF CR joins
+      {"a\r\nb", "a\nb"},       {"a\rb", "a\nb"},           {"a\nb", "a\nb"},
       {"a\n\r", "a\n"},  // a trailing comma's empty last line
-      {"a\n\n", "a\n\n"},
-      {"a\n\r\n\rb", "a\n\nb"},
-      {"", ""},
+      {"a\n\n", "a\n\n"},       {"a\n\r\n\rb", "a\n\nb"},   {"", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,11 +1,11 @@
 // Which key presses on a browser view are offered as accelerator keys, and
 // with which kind and Windows virtual key.
-#include "platform/gtk/runtime/KeyMapping.h"
-
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "platform/gtk/runtime/KeyMapping.h"
 
 using namespace platform;
 using namespace platform::webkit;

@@ -1,13 +1,13 @@
 // WebErrorStatus of failed WebKit loads: a replaced navigation is "aborted"
 // (never the offline page); network failures get WebView2's statuses.
-#include "platform/gtk/runtime/NavigationErrors.h"
-
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <string>
+
+#include "platform/gtk/runtime/NavigationErrors.h"
 
 using namespace platform;
 using namespace platform::webkit;
@@ -23,8 +23,8 @@ struct ErrorCase {
 
 TEST(NavigationErrors, LoadErrorsMapToWebView2Statuses) {
   const ErrorCase cases[] = {
-      {"replaced by another navigation", ErrorDomain::WebKitNetwork,
-       WEBKIT_NETWORK_ERROR_CANCELLED, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED},
+      {"replaced by another navigation", ErrorDomain::WebKitNetwork, WEBKIT_NETWORK_ERROR_CANCELLED,
+       COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED},
       {"turned into a download", ErrorDomain::WebKitPolicy,
        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE,
        COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED},
@@ -54,8 +54,7 @@ TEST(NavigationErrors, LoadErrorsMapToWebView2Statuses) {
        COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED},
       {"unknown protocol", ErrorDomain::WebKitNetwork, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL,
        COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN},
-      {"an error of another library", ErrorDomain::Other, 1,
-       COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN},
+      {"an error of another library", ErrorDomain::Other, 1, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,846 @@
+"""Benchmarks of the station shell against the floor (a minimal WebKitGTK program,
+bench/floor/minimal_webkit.cpp) and, when installed, `chromium --app`.
+
+All programs run on one virtual display (Xvfb + openbox) against one benchmark
+server: the demo server serving the demo's own pages, each with bench/pages/bench.js
+added (see BenchHandler). Runs of the programs are interleaved, in a rotating
+order, so that the machine's other load falls on all of them alike.
+
+Measures, per run:
+  start     seconds from the spawn until the page's load event has reached the
+            server (the page reports it at once; every program pays that fetch)
+  memory    PSS of every process of the program (its process tree and session:
+            UI, web, network and helper processes) 2 s after the load
+  child     extra PSS per further child window ("url" message; floor and shell)
+  messages  page-to-host messages per second: time to drain N messages with no
+            known command, measured as the delay of a following {do:"Max"} until
+            the page sees the resize, less that delay alone (floor and shell)
+  echo      page-to-host-to-page round trips per second (floor only: the shell
+            has no message that answers)
+and, for the shell alone, when the splash panel is first on screen compared with
+when its web process starts and when the page is first requested.
+
+    python3 bench/bench.py --build build [--runs 5] [--port 17841] [--out FILE]
+"""
+
+import argparse
+import json
+import os
+import queue
+import re
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+REPO = HERE.parent
+sys.path.insert(0, str(REPO / "demo"))
+import server as demo_server  # noqa: E402  (demo/server.py)
+
+SCREEN = (1280, 800)
+DEFAULT_PORT = 17841
+SETTLE_SECONDS = 2.0
+SPLASH_COLOR = "457569"  # flash.bgColor of the demo settings
+SYSTEM_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "python3"
+CHROMIUM = shutil.which("chromium") or ("/usr/bin/chromium" if os.path.exists("/usr/bin/chromium") else None)
+
+GOALS = {"start": 1.10, "memory": 1.10, "child_mb": 30.0, "messages": 0.90}
+
+
+def log(text):
+    print(f"bench: {text}", flush=True)
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def port_in_use(port):
+    with socket.socket() as s:
+        return s.connect_ex(("127.0.0.1", port)) == 0
+
+
+# -- processes ---------------------------------------------------------------------
+
+def process_table():
+    """{pid: (comm, ppid, session)} of every process."""
+    table = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = Path(f"/proc/{entry}/stat").read_text()
+        except OSError:
+            continue
+        comm = stat[stat.index("(") + 1:stat.rindex(")")]
+        fields = stat[stat.rindex(")") + 2:].split()
+        table[int(entry)] = (comm, int(fields[1]), int(fields[3]))
+    return table
+
+
+def members(root):
+    """Processes of a program: root's descendants and everything in its session."""
+    table = process_table()
+    found = {pid for pid, (_, _, session) in table.items() if session == root}
+    found.add(root)
+    changed = True
+    while changed:
+        changed = False
+        for pid, (_, ppid, _) in table.items():
+            if ppid in found and pid not in found:
+                found.add(pid)
+                changed = True
+    return {pid: table[pid][0] for pid in found if pid in table}
+
+
+def rollup_kb(pid):
+    """The kB fields of /proc/PID/smaps_rollup (Pss, Pss_Anon, Pss_File, ...)."""
+    fields = {}
+    try:
+        for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+            parts = line.split()
+            if len(parts) == 3 and parts[2] == "kB":
+                fields[parts[0].rstrip(":")] = int(parts[1])
+    except OSError:
+        pass
+    return fields
+
+
+def pss_kb(pid):
+    return rollup_kb(pid).get("Pss", 0)
+
+
+def memory_of(root):
+    """(total PSS in MB, {comm: MB, "kind:Pss_Anon": MB, ...}) of a program's processes.
+    The kinds split the total: anonymous memory is the program's own; file pages
+    (libraries, fonts) are shared with every other process mapping them, so their
+    share moves with what else runs on the machine."""
+    parts, counts, kinds = {}, {}, {}
+    for pid, comm in members(root).items():
+        fields = rollup_kb(pid)
+        parts[comm] = parts.get(comm, 0) + fields.get("Pss", 0) / 1024
+        counts[comm] = counts.get(comm, 0) + 1
+        for kind in ("Pss_Anon", "Pss_File", "Pss_Shmem"):
+            kinds[kind] = kinds.get(kind, 0) + fields.get(kind, 0) / 1024
+    named = {(f"{comm} x{counts[comm]}" if counts[comm] > 1 else comm): mb
+             for comm, mb in parts.items()}
+    named.update({f"kind:{k}": mb for k, mb in kinds.items()})
+    return sum(parts.values()), named
+
+
+# -- virtual display ---------------------------------------------------------------
+
+class VirtualDisplay:
+    """Xvfb on a display number it picks itself, a session bus and openbox."""
+
+    def __init__(self):
+        self.name = None
+        self.bus = None
+        self.procs = []
+
+    def start(self):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(xvfb)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip():
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number.decode().strip()
+        self._runtime = tempfile.TemporaryDirectory(prefix="bench-bus-")
+        bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+            env=dict(self.env(), XDG_RUNTIME_DIR=self._runtime.name),
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.procs.append(bus)
+        self.bus = bus.stdout.readline().strip()
+        self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        deadline = time.monotonic() + 15
+        while "window id" not in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(),
+                capture_output=True, text=True).stdout:
+            if time.monotonic() > deadline:
+                raise RuntimeError("openbox did not start")
+            time.sleep(0.1)
+        return self
+
+    def stop(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        self._runtime.cleanup()
+
+    def env(self, **extra):
+        env = dict(os.environ, DISPLAY=self.name)
+        env.pop("WAYLAND_DISPLAY", None)
+        if self.bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
+        env.update(extra)
+        return env
+
+
+# -- server ----------------------------------------------------------------------
+
+class BenchHandler(demo_server.DemoHandler):
+    """The demo routes; the demo's pages with bench.js added and their local.assets
+    images served from here (so that every program loads the same resources: the
+    floor and chromium have no local.assets); plus
+      POST <app>/api/bench       a report of bench.js, stamped with its arrival
+      GET  <app>/api/next?page=  the next command for that page (held up to 5 s)"""
+
+    BENCH_PAGES = {"/tolls/": "index.html", "/tolls/index.html": "index.html",
+                   "/tolls/child.html": "child.html"}
+
+    def _handle(self, method):
+        arrival = time.monotonic()
+        path = urllib.parse.urlsplit(self.path).path
+        if path == "/tolls/":
+            self.server.bench.page_requested(arrival)
+        page = self.BENCH_PAGES.get(path)
+        if page and method == "GET":
+            self._send_bench_page(page)
+            return
+        self.arrival = arrival
+        super()._handle(method)
+
+    def _send_bench_page(self, name):
+        text = (Path(demo_server.APP_DIR) / name).read_text(encoding="utf-8")
+        text = text.replace("https://local.assets/", "/tolls/bench/assets/")
+        text = text.replace("</head>", '<script src="/tolls/bench/bench.js"></script>\n</head>', 1)
+        content = text.encode("utf-8")
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(content)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(content)
+
+    def handle_api(self, name, method, url, body):
+        if name == "bench" and isinstance(body, dict):
+            self.server.bench.report(self.arrival, body)
+            self._no_content()
+            return True
+        if name == "next":
+            page = urllib.parse.parse_qs(url.query).get("page", [""])[0]
+            try:
+                command = self.server.bench.commands(page).get(timeout=5)
+            except queue.Empty:
+                self._no_content()
+                return True
+            content = json.dumps(command).encode("utf-8")
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(len(content)))
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            self.wfile.write(content)
+            return True
+        return super().handle_api(name, method, url, body)
+
+    def _no_content(self):
+        self.send_response(204)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+
+class BenchServer:
+    """The server in a thread of this process, with the reports of the current run."""
+
+    def __init__(self, port):
+        self._server = demo_server.make_server(
+            port, mounts=[("/tolls/bench/assets", REPO / "demo" / "assets"),
+                          ("/tolls/bench", HERE / "pages")],
+            handler=BenchHandler, quiet=True)
+        self._server.bench = self
+        self.port = self._server.server_address[1]
+        self._lock = threading.Condition()
+        self._queues = {}
+        self.reset()
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+
+    @property
+    def address(self):
+        return f"http://127.0.0.1:{self.port}/tolls"
+
+    def stop(self):
+        self._server.shutdown()
+        self._server.server_close()
+
+    def reset(self):
+        with self._lock:
+            self.reports = []
+            self.first_page_request = None
+
+    def page_requested(self, arrival):
+        with self._lock:
+            if self.first_page_request is None:
+                self.first_page_request = arrival
+
+    def report(self, arrival, body):
+        with self._lock:
+            self.reports.append(dict(body, arrival=arrival))
+            self._lock.notify_all()
+
+    def commands(self, page):
+        with self._lock:
+            return self._queues.setdefault(page, queue.Queue())
+
+    def wait_report(self, timeout, predicate=None, **match):
+        """The first report of this run whose fields equal match (and for which
+        predicate holds); None after timeout."""
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while True:
+                for r in self.reports:
+                    if all(r.get(k) == v for k, v in match.items()) and (
+                            predicate is None or predicate(r)):
+                        return r
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return None
+                self._lock.wait(left)
+
+    def run_command(self, page, timeout, **command):
+        """Has the page carry out a command; the value it reports, or raises."""
+        count = len([r for r in self.reports if r.get("event") == "done"])
+        self.commands(page).put(command)
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while True:
+                done = [r for r in self.reports if r.get("event") == "done"]
+                if len(done) > count:
+                    value = done[count]["value"]
+                    if "error" in value:
+                        raise RuntimeError(f"{command['op']}: {value['error']}")
+                    return value["value"]
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise RuntimeError(f"{command['op']}: no answer within {timeout} s")
+                self._lock.wait(left)
+
+
+# -- programs ------------------------------------------------------------------------
+
+class Program:
+    """One kind of program; start() gives a running instance in a fresh folder."""
+
+    name = ""
+    children = True  # opens child windows on the page's "url" message
+    messages = True  # carries out "Max" (the drain measure)
+    echo = False     # answers {do:"echo"} (the round-trip measure)
+    memory = True    # measured for start and memory
+
+    def __init__(self, display, server, work):
+        self.display, self.server, self.work = display, server, Path(work)
+        self.extra_env = {}
+
+    def command(self, folder):
+        raise NotImplementedError
+
+    def start(self, run_id):
+        folder = self.work / f"{self.name}-{run_id}"
+        folder.mkdir(parents=True)
+        home, runtime = folder / "home", folder / "runtime"
+        home.mkdir()
+        runtime.mkdir(mode=0o700)
+        argv, cwd = self.command(folder)
+        t0 = time.monotonic_ns()
+        env = self.display.env(
+            HOME=str(home), XDG_RUNTIME_DIR=str(runtime), XDG_CONFIG_HOME=str(home / ".config"),
+            XDG_CACHE_HOME=str(home / ".cache"), XDG_DATA_HOME=str(home / ".local/share"),
+            LANG="C.UTF-8", NO_AT_BRIDGE="1", BENCH_T0_NS=str(t0), **self.extra_env)
+        out = open(folder / "output.txt", "wb")
+        proc = subprocess.Popen(argv, cwd=cwd, env=env, stdout=out, stderr=subprocess.STDOUT,
+                                start_new_session=True)
+        proc.t0 = t0 / 1e9
+        proc.folder = folder
+        proc.out = out
+        proc.runtime = runtime
+        return proc
+
+    def outside_processes(self, proc):
+        """Services the program started that left its session (pid list)."""
+        return []
+
+    def stop(self, proc):
+        for sig, wait in ((signal.SIGTERM, 5), (signal.SIGKILL, 5)):
+            pids = members(proc.pid)
+            if proc.poll() is not None and len(pids) <= 1:
+                break
+            for pid in pids:
+                try:
+                    os.kill(pid, sig)
+                except ProcessLookupError:
+                    pass
+            deadline = time.monotonic() + wait
+            while time.monotonic() < deadline:
+                proc.poll()
+                if not [p for p in members(proc.pid) if p != proc.pid] and proc.returncode is not None:
+                    break
+                time.sleep(0.1)
+        if proc.poll() is None:
+            proc.wait(5)
+        for pid in self.outside_processes(proc):
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        proc.out.close()
+
+
+class Floor(Program):
+    name = "floor"
+    echo = True
+
+    def __init__(self, display, server, work, binary):
+        super().__init__(display, server, work)
+        self.binary = binary
+
+    def command(self, folder):
+        return [str(self.binary), self.server.address, "max"], folder
+
+
+class Shell(Program):
+    name = "shell"
+
+    def __init__(self, display, server, work, program_dir):
+        super().__init__(display, server, work)
+        self.program_dir = Path(program_dir)
+
+    def command(self, folder):
+        copy = folder / "station-shell"
+        shutil.copytree(self.program_dir, copy, symlinks=False)
+        if self.server.port != DEFAULT_PORT:
+            self._point_at(copy, self.server.address)
+        return [str(copy / "station-shell")], copy
+
+    @staticmethod
+    def _point_at(copy, address):
+        # Selector 4: the whole address is protected (selectors 1 and 2 end in :17841).
+        bu = subprocess.run([str(copy / "station-shell-config"), "encode", "--selector", "4", address],
+                            capture_output=True, text=True, check=True).stdout.strip()
+        settings = copy / "CustomCache/EBWebView/WebView2Setting"
+        text = settings.read_text(encoding="utf-8")
+        text = re.sub(r"(?m)^bul=.*$", "bul=4", text)
+        text = re.sub(r"(?m)^bu=.*$", lambda _: "bu=" + bu, text)
+        settings.write_text(text, encoding="utf-8")
+
+    def outside_processes(self, proc):
+        return self.speech_service(proc)
+
+    @staticmethod
+    def speech_service(proc):
+        # The speech service the shell's voice starts leaves the session (it daemonises).
+        pid_file = proc.runtime / "speech-dispatcher" / "pid" / "speech-dispatcher.pid"
+        try:
+            pid = int(pid_file.read_text().strip())
+        except (OSError, ValueError):
+            return []
+        return list(members(pid)) if Path(f"/proc/{pid}").exists() else []
+
+
+class ShellEcho(Shell):
+    """The shell with an echo message (bench/shell_echo): round trips only."""
+
+    name = "shell-echo"
+    children = False
+    messages = False
+    echo = True
+    memory = False
+
+    def __init__(self, display, server, work, program_dir, binary):
+        super().__init__(display, server, work, program_dir)
+        self.binary = binary
+
+    def command(self, folder):
+        argv, cwd = super().command(folder)
+        return [str(self.binary)] + argv, cwd
+
+
+class Chromium(Program):
+    name = "chromium"
+    children = False
+    messages = False
+
+    def command(self, folder):
+        return [CHROMIUM, f"--app={self.server.address}", f"--user-data-dir={folder / 'profile'}",
+                "--no-sandbox",  # root on these machines: chromium refuses its sandbox
+                "--no-first-run", "--no-default-browser-check", "--password-store=basic",
+                "--disable-background-networking", "--disable-component-update",
+                "--start-maximized"], folder
+
+
+# -- one run -------------------------------------------------------------------------
+
+def measure(program, run_id, children, messages, reps, echoes):
+    """The measures of one start of the program (a dict; 'error' when it failed)."""
+    server = program.server
+    server.reset()
+    proc = program.start(run_id)
+    result = {"program": program.name, "run": run_id}
+    try:
+        loaded = server.wait_report(60, event="loaded", win="main")
+        if loaded is None:
+            raise RuntimeError("the page did not load within 60 s")
+        if program.memory:
+            result["start"] = loaded["arrival"] - proc.t0
+            if server.first_page_request:
+                result["page_request"] = server.first_page_request - proc.t0
+            time.sleep(SETTLE_SECONDS)
+            result["memory"], result["parts"] = memory_of(proc.pid)
+            result["anon"] = result["parts"]["kind:Pss_Anon"]
+            inside = members(proc.pid)
+            outside = [pid for pid in program.outside_processes(proc) if pid not in inside]
+            if outside:
+                result["outside"] = sum(pss_kb(p) for p in outside) / 1024
+        page = loaded["page"]
+        if program.children or program.messages or program.echo:
+            ready = server.wait_report(15, event="ready", win="main")
+            if not (ready and ready["value"]):
+                raise RuntimeError("the page has no _toSoft")
+        if program.children and children:
+            totals, anon = [result["memory"]], [result["anon"]]
+            for n in range(1, children + 1):
+                server.run_command(page, 10, op="child", n=n)
+                child = server.wait_report(30, lambda r, n=n: r["value"]["n"] == str(n),
+                                           event="loaded", win="child")
+                if child is None:
+                    raise RuntimeError(f"child window {n} did not load")
+                time.sleep(SETTLE_SECONDS)
+                total, parts = memory_of(proc.pid)
+                totals.append(total)
+                anon.append(parts["kind:Pss_Anon"])
+                result[f"parts_child{n}"] = parts
+            result["child_totals"] = totals
+            result["child_extra"] = [b - a for a, b in zip(totals, totals[1:])]
+            result["child_extra_anon"] = [b - a for a, b in zip(anon, anon[1:])]
+        if program.messages and messages:
+            drained = server.run_command(page, 300, op="drain", messages=messages, reps=reps)
+            none, full = median(drained["none"]), median(drained["full"])
+            per_message = (full - none) / messages
+            result["drain"] = drained
+            result["messages_per_s"] = 1000 / per_message if per_message > 0 else None
+        if program.echo and echoes:
+            echoed = server.run_command(page, 120, op="echo", count=echoes)
+            result["echo_per_s"] = echoed["count"] / echoed["ms"] * 1000
+        if program.name == "floor":
+            text = (proc.folder / "output.txt").read_text(errors="replace")
+            found = re.search(r"load finished ([\d.]+) s", text)
+            if found:
+                result["load_finished"] = float(found.group(1))
+    except Exception as error:  # a failed run is reported, the others go on
+        result["error"] = str(error)
+    finally:
+        program.stop(proc)
+    return result
+
+
+def splash_probe(program, run_id, work):
+    """When the shell's splash is first on screen, against when its web process
+    starts and when it requests the page (seconds after the spawn)."""
+    server = program.server
+    server.reset()
+    shot = Path(work) / f"splash-{run_id}.png"
+    points = [f"{SCREEN[0] // 2},{SCREEN[1] // 2}", f"{SCREEN[0] // 2},{SCREEN[1] * 4 // 5}"]
+    probe = subprocess.Popen([SYSTEM_PYTHON, str(HERE / "splash_probe.py"), "8", "0.15", str(shot)]
+                             + points, env=program.display.env(), stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, text=True)
+    if probe.stdout.readline().strip() != "ready":
+        raise RuntimeError("the splash probe cannot read the screen")
+    proc = program.start(f"splash-{run_id}")
+    probe.stdin.write(f"go {proc.t0}\n")
+    probe.stdin.flush()
+    first = {"WebKitNetworkPr": None, "WebKitWebProces": None}
+    try:
+        deadline = time.monotonic() + 8
+        while time.monotonic() < deadline and None in first.values():
+            running = set(members(proc.pid).values())
+            for name in first:
+                if first[name] is None and name in running:
+                    first[name] = time.monotonic() - proc.t0
+            time.sleep(0.005)
+        server.wait_report(20, event="loaded", win="main")
+        lines = probe.communicate(timeout=30)[0].splitlines()
+    finally:
+        program.stop(proc)
+        if probe.poll() is None:
+            probe.kill()
+    splash = None
+    shot_pixel = None
+    for line in lines:
+        parts = line.split()
+        if parts[0] == "pixel" and parts[4] == SPLASH_COLOR and splash is None:
+            splash = float(parts[1]) - proc.t0
+    # What the centre showed 150 ms after the start: the last change before then.
+    for line in lines:
+        parts = line.split()
+        if parts[0] == "pixel" and parts[2] == points[0].split(",")[0] and parts[3] == points[0].split(",")[1]:
+            if float(parts[1]) - proc.t0 <= 0.15:
+                shot_pixel = parts[4]
+    return {"splash": splash, "network_process": first["WebKitNetworkPr"],
+            "web_process": first["WebKitWebProces"],
+            "page_request": server.first_page_request - proc.t0 if server.first_page_request else None,
+            "centre_at_150ms": shot_pixel, "screenshot": str(shot)}
+
+
+# -- report --------------------------------------------------------------------------
+
+def fmt(value, digits=2, unit=""):
+    return "n/a" if value is None else f"{value:.{digits}f}{unit}"
+
+
+def summarise(results, programs):
+    by = {p.name: [r for r in results if r["program"] == p.name and "error" not in r]
+          for p in programs}
+    summary = {}
+    for name, runs in by.items():
+        def per_run_mean(key):
+            return median([statistics.mean(r[key]) for r in runs if r.get(key)])
+        summary[name] = {
+            "runs": len(runs),
+            "start": median([r.get("start") for r in runs]),
+            "page_request": median([r.get("page_request") for r in runs]),
+            "memory": median([r.get("memory") for r in runs]),
+            "anon": median([r.get("anon") for r in runs]),
+            "outside": median([r.get("outside") for r in runs]),
+            "child_mb": per_run_mean("child_extra"),
+            "child_anon": per_run_mean("child_extra_anon"),
+            "child_max": max((max(r["child_extra"]) for r in runs if r.get("child_extra")),
+                             default=None),
+            "messages_per_s": median([r.get("messages_per_s") for r in runs]),
+            "echo_per_s": median([r.get("echo_per_s") for r in runs]),
+            "load_finished": median([r.get("load_finished") for r in runs]),
+        }
+    return summary
+
+
+def ratio(a, b):
+    return a / b if a is not None and b else None
+
+
+def verdict(ok):
+    return "n/a" if ok is None else ("yes" if ok else "**no**")
+
+
+def report_text(summary, splash, results, args, notes):
+    floor = summary.get("floor", {})
+    shell = summary.get("shell", {})
+    echo = summary.get("shell-echo", {})
+    chrome = summary.get("chromium")
+
+    def check(value, limit, at_most=True):
+        if value is None:
+            return None
+        return value <= limit if at_most else value >= limit
+
+    rows = []  # measure, floor, shell, shell/floor, goal, met, chromium
+    r = ratio(shell.get("start"), floor.get("start"))
+    rows.append(["start to page loaded (load event at the server)", fmt(floor.get("start"), 3, " s"),
+                 fmt(shell.get("start"), 3, " s"), fmt(r), "<= 1.10",
+                 verdict(check(r, GOALS["start"])), fmt(chrome and chrome.get("start"), 3, " s")])
+    r = ratio(shell.get("memory"), floor.get("memory"))
+    rows.append(["memory, one window (PSS of the whole tree)", fmt(floor.get("memory"), 0, " MB"),
+                 fmt(shell.get("memory"), 0, " MB"), fmt(r), "<= 1.10",
+                 verdict(check(r, GOALS["memory"])), fmt(chrome and chrome.get("memory"), 0, " MB")])
+    r = ratio(shell.get("anon"), floor.get("anon"))
+    rows.append(["  of it anonymous (the programs' own; steadier)", fmt(floor.get("anon"), 0, " MB"),
+                 fmt(shell.get("anon"), 0, " MB"), fmt(r), "(<= 1.10)",
+                 verdict(check(r, GOALS["memory"])), fmt(chrome and chrome.get("anon"), 0, " MB")])
+    rows.append(["each further child window (PSS)", fmt(floor.get("child_mb"), 1, " MB"),
+                 f"{fmt(shell.get('child_mb'), 1, ' MB')} (max {fmt(shell.get('child_max'), 1, ' MB')})",
+                 "-", "<= 30 MB", verdict(check(shell.get("child_mb"), GOALS["child_mb"])), "-"])
+    rows.append(["  of it anonymous", fmt(floor.get("child_anon"), 1, " MB"),
+                 fmt(shell.get("child_anon"), 1, " MB"), "-", "(<= 30 MB)",
+                 verdict(check(shell.get("child_anon"), GOALS["child_mb"])), "-"])
+    r = ratio(echo.get("echo_per_s"), floor.get("echo_per_s"))
+    rows.append(["page-to-host-to-page round trips per second", fmt(floor.get("echo_per_s"), 0, "/s"),
+                 fmt(echo.get("echo_per_s"), 0, "/s") + " (shell_echo)", fmt(r), ">= 0.90",
+                 verdict(check(r, GOALS["messages"], at_most=False)), "-"])
+    r = ratio(shell.get("messages_per_s"), floor.get("messages_per_s"))
+    rows.append(["page-to-host messages per second (drain)", fmt(floor.get("messages_per_s"), 0, "/s"),
+                 fmt(shell.get("messages_per_s"), 0, "/s"), fmt(r), "(>= 0.90)",
+                 verdict(check(r, GOALS["messages"], at_most=False)), "-"])
+    if splash:
+        good = [x for x in splash if x.get("splash") is not None and x.get("web_process") is not None]
+        before = len(good) == len(splash) and all(x["splash"] < x["web_process"] for x in good)
+        splash_at = median([x.get("splash") for x in splash])
+        web_at = median([x.get("web_process") for x in splash])
+        network_at = median([x.get("network_process") for x in splash])
+        rows.append(["splash on screen before the web engine is up", "-",
+                     f"splash {fmt(splash_at, 3, ' s')}; network process {fmt(network_at, 3, ' s')}, "
+                     f"web process {fmt(web_at, 3, ' s')}", "-", "before", verdict(before), "-"])
+
+    head = ["measure", "floor", "shell", "shell / floor", "goal", "met"]
+    if chrome:
+        head.append("chromium --app")
+    else:
+        rows = [row[:6] for row in rows]
+    lines = ["# Station shell benchmarks", "",
+             f"{time.strftime('%Y-%m-%d %H:%M')}, {os.cpu_count()} cores, load average "
+             f"{os.getloadavg()[0]:.2f} at the end; {args.runs} runs per program, interleaved in a "
+             "rotating order; medians of the runs. Times from the spawn; memory 2 s after the load.", "",
+             "| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+    lines += ["| " + " | ".join(row) + " |" for row in rows]
+
+    lines += ["", "## Details", ""]
+    for name, x in summary.items():
+        text = f"- {name}: {x['runs']} good runs"
+        if x.get("page_request") is not None:
+            text += (f"; page requested {fmt(x['page_request'], 3)} s after the spawn, load event at "
+                     f"the server {fmt(x['start'], 3)} s")
+        if x.get("load_finished"):
+            text += f"; its own load-changed FINISHED line {fmt(x['load_finished'], 3)} s"
+        if x.get("outside"):
+            text += f"; plus {x['outside']:.0f} MB in the speech service it started (outside its tree)"
+        lines.append(text)
+    for x in splash:
+        lines.append(f"- splash run: first splash-coloured pixel {fmt(x['splash'], 3)} s, network "
+                     f"process {fmt(x['network_process'], 3)} s, web process {fmt(x['web_process'], 3)} s, "
+                     f"page request {fmt(x['page_request'], 3)} s, screen centre at 150 ms "
+                     f"#{x['centre_at_150ms']} ({x['screenshot']})")
+    lines += ["", "Memory by process, run of median memory (MB; kinds split the same total):", ""]
+    for name in summary:
+        runs = sorted([r for r in results if r["program"] == name and "parts" in r],
+                      key=lambda r: r["memory"])
+        if runs:
+            parts = runs[len(runs) // 2]["parts"]
+            procs = sorted(((k, v) for k, v in parts.items() if not k.startswith("kind:")),
+                           key=lambda kv: -kv[1])
+            kinds = [(k[5:], v) for k, v in parts.items() if k.startswith("kind:")]
+            lines.append(f"- {name}: " + ", ".join(f"{k} {v:.0f}" for k, v in procs) + "; "
+                         + ", ".join(f"{k} {v:.0f}" for k, v in kinds))
+    lines += ["", "Every run:", "", "```"]
+    for r in results:
+        shown = {k: (round(v, 3) if isinstance(v, float) else v) for k, v in r.items()
+                 if not k.startswith("parts") and k != "drain"}
+        if "drain" in r:
+            shown["drain_none_ms"] = [round(v) for v in r["drain"]["none"]]
+            shown["drain_full_ms"] = [round(v) for v in r["drain"]["full"]]
+            shown["post_ms"] = [round(v) for v in r["drain"]["post"]]
+        for key in ("child_totals", "child_extra", "child_extra_anon"):
+            if key in r:
+                shown[key] = [round(v, 1) for v in r[key]]
+        lines.append(json.dumps(shown, ensure_ascii=False))
+    lines += ["```", ""]
+    if notes:
+        lines += ["Notes:", ""] + [f"- {n}" for n in notes] + [""]
+    return "\n".join(lines)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default=str(REPO / "build"), help="the build folder")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--port", type=int, default=DEFAULT_PORT,
+                        help="server port; 0 picks a free one (the shell copies get settings for it)")
+    parser.add_argument("--children", type=int, default=3)
+    parser.add_argument("--messages", type=int, default=20000, help="messages of each drain timing")
+    parser.add_argument("--reps", type=int, default=5, help="repetitions of each drain timing")
+    parser.add_argument("--echoes", type=int, default=2000, help="round trips of the echo measure")
+    parser.add_argument("--splash-runs", type=int, default=3)
+    parser.add_argument("--programs", default="floor,shell,shell-echo,chromium")
+    parser.add_argument("--out", help="results file (markdown); default BUILD/bench/results.md")
+    args = parser.parse_args(argv)
+
+    build = Path(args.build).resolve()
+    out = Path(args.out) if args.out else build / "bench" / "results.md"
+    floor_binary = build / "bench" / "minimal_webkit"
+    echo_binary = build / "bench" / "shell_echo"
+    shell_dir = build / "station-shell"
+    wanted = args.programs.split(",")
+    notes = []
+    needed = {"floor": [floor_binary], "shell": [shell_dir / "station-shell"],
+              "shell-echo": [echo_binary, shell_dir / "station-shell"]}
+    for name in wanted:
+        for path in needed.get(name, []):
+            if not path.exists():
+                log(f"{path} is missing: build the targets minimal_webkit, shell_echo and "
+                    "station-shell first (bench/run.sh does)")
+                return 1
+    if args.port and port_in_use(args.port):
+        log(f"port {args.port} is in use (the demo or another run?); stop it, or pass --port 0")
+        return 1
+    if "chromium" in wanted and not CHROMIUM:
+        wanted.remove("chromium")
+        notes.append("chromium is not installed: its column is left out (apt-get install chromium)")
+
+    work = Path(tempfile.mkdtemp(prefix="station-bench-"))
+    display = VirtualDisplay().start()
+    server = BenchServer(args.port)
+    if server.port != DEFAULT_PORT:
+        notes.append(f"server on port {server.port}: the shell copies' settings were pointed at it "
+                     "(bul=4, the whole address protected)")
+    makers = {
+        "floor": lambda: Floor(display, server, work, floor_binary),
+        "shell": lambda: Shell(display, server, work, shell_dir),
+        "shell-echo": lambda: ShellEcho(display, server, work, shell_dir, echo_binary),
+        "chromium": lambda: Chromium(display, server, work),
+    }
+    programs = [makers[name]() for name in wanted]
+    log(f"display {display.name}, server {server.address}, work folder {work}")
+    results, splash = [], []
+    try:
+        # One start of each first: disk and font caches warm for all alike.
+        for program in programs:
+            log(f"warm-up: {program.name}")
+            measure(program, "warmup", 0, 0, 0, 0)
+        for run in range(args.runs):
+            order = programs[run % len(programs):] + programs[:run % len(programs)]
+            for program in order:
+                result = measure(program, run, args.children, args.messages, args.reps, args.echoes)
+                log(f"run {run} {program.name}: " + ", ".join(
+                    f"{k}={v:.3f}" if isinstance(v, float) else f"{k}={v}"
+                    for k, v in result.items()
+                    if k in ("start", "memory", "anon", "messages_per_s", "echo_per_s", "error")))
+                results.append(result)
+        shell = next((p for p in programs if p.name == "shell"), None)
+        for run in range(args.splash_runs if shell else 0):
+            try:
+                splash.append(splash_probe(shell, run, work))
+                log(f"splash {run}: {splash[-1]}")
+            except Exception as error:
+                notes.append(f"splash probe {run} failed: {error}")
+    finally:
+        server.stop()
+        display.stop()
+
+    for r in results:
+        if "error" in r:
+            notes.append(f"run {r['run']} of {r['program']} failed: {r['error']}")
+    summary = summarise(results, programs)
+    text = report_text(summary, splash, results, args, notes)
+    out.parent.mkdir(parents=True, exist_ok=True)
+    out.write_text(text, encoding="utf-8")
+    out.with_suffix(".json").write_text(json.dumps({"summary": summary, "splash": splash,
+                                                    "runs": results}, indent=1), encoding="utf-8")
+    print(text)
+    log(f"results in {out}; screenshots and program output in {work}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,131 @@
+// Benchmark driver, added by the benchmark server to the demo's own pages (the
+// main page and child.html). It reports to <app>/api/bench, where the server
+// stamps each report's arrival on its clock, and the main page carries out the
+// runner's commands, fetched from <app>/api/next?page=ID.
+//
+// Commands:
+//   {op: "child", n}                   opens child window n through the "url" message
+//   {op: "drain", messages, reps}      time from posting `messages` messages of no
+//                                      known command, then {do:"Max"}, until the page
+//                                      sees the window resize; alternately with none
+//   {op: "echo", count}                `count` {do:"echo"} round trips, one after the
+//                                      other (only hosts that answer with pong(n))
+(function () {
+  "use strict";
+
+  const APP = "/" + location.pathname.split("/")[1];
+  const params = new URLSearchParams(location.search);
+  const WIN = location.pathname.endsWith("/child.html") ? "child" : "main";
+  const PAGE = Math.random().toString(36).slice(2);
+
+  function send(event, value) {
+    return fetch(APP + "/api/bench", {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ event: event, win: WIN, page: PAGE, value: value === undefined ? null : value }),
+      keepalive: true,
+    }).catch(function () {});
+  }
+
+  function sleep(ms) {
+    return new Promise(function (resolve) { setTimeout(resolve, ms); });
+  }
+
+  // The shell defines _toSoft once the document has loaded; other hosts at its start.
+  async function hostReady() {
+    for (let i = 0; i < 500 && typeof window._toSoft !== "function"; i++) await sleep(20);
+    return typeof window._toSoft === "function";
+  }
+
+  // Milliseconds from the first post until the page sees the window resize.
+  function postThenResize(messages) {
+    return new Promise(function (resolve, reject) {
+      const start = performance.now();
+      let posted = 0;
+      const timer = setTimeout(function () {
+        window.removeEventListener("resize", resized);
+        reject(new Error("no resize within 20 s"));
+      }, 20000);
+      function resized() {
+        clearTimeout(timer);
+        window.removeEventListener("resize", resized);
+        resolve({ total: performance.now() - start, post: posted });
+      }
+      window.addEventListener("resize", resized);
+      // A payload of the size of a real command; "bench" is no command of any host.
+      for (let i = 0; i < messages; i++) {
+        window._toSoft({ do: "bench", bench: { u: "/child.html?no=20260316-0081", w: 90, h: 60, i: i } });
+      }
+      posted = performance.now() - start;
+      window._toSoft({ do: "Max" });
+    });
+  }
+
+  async function drain(command) {
+    const result = { messages: command.messages, none: [], full: [], post: [] };
+    for (let rep = 0; rep < command.reps; rep++) {
+      await sleep(300);
+      result.none.push((await postThenResize(0)).total);
+      await sleep(300);
+      const full = await postThenResize(command.messages);
+      result.full.push(full.total);
+      result.post.push(full.post);
+    }
+    return result;
+  }
+
+  function echo(command) {
+    return new Promise(function (resolve, reject) {
+      let n = 0;
+      const start = performance.now();
+      const timer = setTimeout(function () { reject(new Error("echo stalled at " + n)); }, 60000);
+      window.pong = function (k) {
+        if (k !== n) return;
+        n += 1;
+        if (n === command.count) {
+          clearTimeout(timer);
+          resolve({ count: n, ms: performance.now() - start });
+        } else {
+          window._toSoft({ do: "echo", echo: n });
+        }
+      };
+      window._toSoft({ do: "echo", echo: 0 });
+    });
+  }
+
+  const commands = {
+    child: function (c) {
+      window._toSoft({ do: "url", url: { u: "/child.html?n=" + c.n, w: 60, h: 40 } });
+      return null;
+    },
+    drain: drain,
+    echo: echo,
+  };
+
+  async function serve() {
+    for (;;) {
+      let command = null;
+      try {
+        const r = await fetch(APP + "/api/next?page=" + PAGE, { cache: "no-store" });
+        if (r.status === 200) command = await r.json();
+      } catch (e) {
+        await sleep(300);
+        continue;
+      }
+      if (!command) continue;
+      try {
+        const value = await commands[command.op](command);
+        send("done", { op: command.op, value: value });
+      } catch (e) {
+        send("done", { op: command.op, error: String(e) });
+      }
+    }
+  }
+
+  window.addEventListener("load", async function () {
+    send("loaded", { n: params.get("n"), sinceNavigation: performance.now() });
+    if (WIN !== "main") return;
+    send("ready", await hostReady());
+    serve();
+  });
+})();

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Benchmarks of the station shell against the floor (bench/floor/minimal_webkit.cpp)
+# and, when installed, `chromium --app`; see bench/bench.py for what is measured.
+# Runs on a virtual display of its own, so it can run beside the e2e tests.
+#
+#   bash bench/run.sh [--runs 5] [--port 17841 | --port 0] [--programs floor,shell,chromium]
+#
+# The demo server's port 17841 is the one the shipped settings point at; when it
+# is in use the run stops (--port 0 takes a free port and re-points the copies).
+# Results: $BUILD_DIR/bench/results.md (and .json). BUILD_DIR defaults to build/.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${BUILD_DIR:-$ROOT/build}
+
+for tool in Xvfb openbox dbus-daemon xprop cmake; do
+  if ! command -v "$tool" >/dev/null; then
+    bash "$ROOT/scripts/setup.sh"
+    break
+  fi
+done
+
+if [[ -z ${BENCH_NO_BUILD:-} ]]; then
+  if [[ ! -f $BUILD/CMakeCache.txt ]]; then
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja
+  fi
+  cmake --build "$BUILD" -j "${JOBS:-2}" --target minimal_webkit shell_echo station-shell \
+    station-shell-config demo_tree
+fi
+
+exec python3 "$ROOT/bench/bench.py" --build "$BUILD" "$@"
