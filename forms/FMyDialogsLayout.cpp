@@ -67,10 +67,15 @@ TFMyDialogsLayout::TFMyDialogsLayout(TForm* owner) : TForm(owner, "FMyDialogs") 
   lbmsg.Anchors = akTop | akLeft | akRight;
   lbmsg.AutoSize = false;
   lbmsg.Caption = "lbmsg";
+  // A label and an edit box take their panel's font; a label's caption starts
+  // at its left edge.
+  lbmsg.Font.Height = plmsgquery.Font.Height;
+  lbmsg.Alignment = TAlignment::taLeftJustify;
   edmsg.SetBounds(16, 90, 336, 49);
   edmsg.Anchors = akTop | akLeft | akRight;
   edmsg.AutoSize = false;
   edmsg.Text = "edmsg";
+  edmsg.Font.Height = plmsgquery.Font.Height;
 
   LoadedDesign();
 }

@@ -14,9 +14,11 @@ PACKAGES=(
   fonts-wqy-zenhei
   # printing: CUPS with a PDF printer
   cups cups-client cups-bsd printer-driver-cups-pdf
-  # a display without a screen, and the end-to-end tests' tools
-  xvfb xauth openbox xdotool x11-utils imagemagick at-spi2-core
-  python3 curl procps ca-certificates
+  # a display without a screen, and the end-to-end tests' tools (the tests read
+  # message boxes through the accessibility service, on a session bus of their own)
+  xvfb xauth openbox xdotool x11-utils imagemagick
+  dbus-daemon at-spi2-core python3 python3-gi gir1.2-atspi-2.0
+  curl procps ca-certificates
 )
 
 missing=()

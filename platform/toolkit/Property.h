@@ -17,7 +17,8 @@ class Property {
  public:
   Property(PropertyOwner* owner, T initial) : owner_(owner), value_(std::move(initial)) {}
   Property(const Property&) = delete;
-  Property& operator=(const Property&) = delete;
+  // Assigning one property to another copies the value, not the owner.
+  Property& operator=(const Property& other) { return *this = other.Get(); }
 
   Property& operator=(T value) {
     if (!(value_ == value)) {

@@ -91,25 +91,16 @@ class Image:
 
     @classmethod
     def from_ppm(cls, blob):
-        # P6 <w> <h> <maxval> then raw bytes; the header has no comments from import.
-        parts = blob.split(maxsplit=4)
-        if parts[0] != b"P6" or int(parts[3]) != 255:
+        # "P6 <w> <h> <maxval>", one whitespace byte, then the raw bytes (which may
+        # themselves begin with whitespace values). import writes no comments.
+        match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", blob)
+        if not match or int(match.group(3)) != 255:
             raise ValueError("expected an 8-bit binary PPM")
-        return cls(int(parts[1]), int(parts[2]), parts[4])
+        return cls(int(match.group(1)), int(match.group(2)), blob[match.end():])
 
     def pixel(self, x, y):
         i = (y * self.width + x) * 3
         return tuple(self.data[i:i + 3])
-
-    def count(self, color, box, tolerance=8):
-        """How many pixels in box (x, y, w, h) are within tolerance of color."""
-        x0, y0, w, h = box
-        n = 0
-        for y in range(y0, y0 + h):
-            for x in range(x0, x0 + w):
-                if close_color(self.pixel(x, y), color, tolerance):
-                    n += 1
-        return n
 
 
 def close_color(a, b, tolerance=8):

@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from shellharness import CONFIG_TOOL, SETTINGS_FILE, SCREEN, ShellTestCase, wait_until
+from shellharness import CONFIG_TOOL, SETTINGS_FILE, ShellTestCase, wait_until
 
 BORDER, BAR_TOP, BAR_HEIGHT, BUTTON_WIDTH = 5, 3, 38, 48
 MAXIMISED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
@@ -111,6 +111,16 @@ class WindowCommandTest(ShellTestCase):
                 self.wait_state(lambda: not self.display.iconic(self.main) and self.maximised(),
                                 "Max to bring the minimised window back maximised")
 
+    def test_pages_of_other_sites_cannot_drive_the_shell(self):
+        other = self.start_server()
+        self.server.send("main", "navigate", url=other.origin + "/tolls/e2e/main.html?win=foreign")
+        self.wait_ready(other, "foreign")
+        for command in ("Max", "close"):
+            other.send("foreign", "post", msg={"do": command})
+        time.sleep(2)
+        self.assertIsNone(self.proc.poll(), "the shell keeps running")
+        self.assertTrue(self.maximised(), "the window keeps its state")
+
     def test_title_strip_drags_and_double_press_maximises(self):
         self.post("Max")
         self.wait_state(self.restored, "the window to restore")
@@ -148,7 +158,7 @@ class KeyboardAndMenuTest(ShellTestCase):
         self.wait_page_shown(main)
         return server, copy, proc, main
 
-    def test_typing_reaches_the_page(self):
+    def test_typing_reaches_the_page_also_after_a_dialog(self):
         # P and F1-F12 are swallowed only as accelerators: typed letters must pass.
         server, copy, proc, main = self.start()
         x, y, _, _ = self.display.geometry(main)
@@ -156,6 +166,19 @@ class KeyboardAndMenuTest(ShellTestCase):
         self.display.type_text("paper Pp 12")
         server.send("main", "value", id="field")
         self.assertEqual("paper Pp 12", server.wait_event("value", 10)["value"])
+
+        # After the shell's dialog the keyboard belongs to the page again.
+        server.send("main", "confirm", text="继续吗？")
+        dialog = self.new_window(proc, [main])
+        self.display.activate(dialog)
+        self.display.key("Return")
+        server.wait_event("answer", 10)
+        wait_until(lambda: dialog not in self.display.windows(pid=proc.pid), 10,
+                   what="the dialog to hide")
+        self.display.type_text(" ok")
+        server.forget()
+        server.send("main", "value", id="field")
+        self.assertEqual("paper Pp 12 ok", server.wait_event("value", 10)["value"])
 
     def popups(self, proc, main):
         return [w for w in self.display.windows(pid=proc.pid) if w != main]

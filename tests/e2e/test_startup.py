@@ -5,7 +5,7 @@ installation and closing with the page's iClose()."""
 import time
 import unittest
 
-from shellharness import (CHILD_PAGE_COLOR, MAIN_PAGE_COLOR, RUNTIME_MODULE, SCREEN, USER_AGENT,
+from shellharness import (MAIN_PAGE_COLOR, RUNTIME_MODULE, SCREEN, USER_AGENT,
                           ShellTestCase, close_color, free_port, hex_color, wait_until)
 
 BORDER, BAR_TOP, BAR_HEIGHT, BUTTON_WIDTH = 5, 3, 38, 48

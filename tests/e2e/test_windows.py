@@ -2,6 +2,7 @@
 back to the opener's ref() when a child closes."""
 
 import socket
+import time
 import unittest
 
 from shellharness import (CHILD_PAGE_COLOR, SCREEN, USER_AGENT, ShellTestCase, close_color,
@@ -100,6 +101,22 @@ class ChildWindowTest(ShellTestCase):
         self.close_child(server, "inner", "内层窗口", ref=1, val={"from": "inner"})
         got = server.wait_event("ref", 10)
         self.assertEqual(("outer", {"from": "inner"}), (got["win"], got["value"]))
+
+    def test_modal_child_blocks_the_other_windows(self):
+        server = self.start_server()
+        copy, proc = self.shell_on(server)
+        self.wait_ready(server)
+        main = self.main_window(proc)
+        self.wait_page_shown(main)
+        self.open_child(server, proc, "modal", "模态窗口", m=1, bt="1", w=50, h=40)
+        x, y, w, _ = self.display.geometry(main)
+        self.display.click(x + w - BORDER - BUTTON_WIDTH // 2, y + BAR_TOP + 19)  # main's close glyph
+        time.sleep(2)
+        self.assertIsNone(proc.poll(), "the main window did not close under its modal child")
+        self.assertTrue(self.display.windows(pid=proc.pid, name="模态窗口"))
+        self.close_child(server, "modal", "模态窗口")
+        self.display.click(x + w - BORDER - BUTTON_WIDTH // 2, y + BAR_TOP + 19)
+        self.assertEqual(0, self.wait_exit(proc, 20), "once the child is gone the glyph works")
 
     def test_commands_from_a_child_window(self):
         server = self.start_server()

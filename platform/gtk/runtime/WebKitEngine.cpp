@@ -67,6 +67,7 @@ WebKitEngine::WebKitEngine(WebKitRuntime& runtime, GtkWidget* host, BrowserEngin
       events_(events),
       host_(host),
       self_(std::make_shared<WebKitEngine*>(this)) {
+  g_object_ref(host_);  // the view goes in later
   // Scripts may open windows without a user gesture, as in WebView2; the
   // shell decides what opens (the create signal never gets a view).
   settings_ = webkit_settings_new_with_settings("javascript-can-open-windows-automatically", TRUE,
@@ -114,7 +115,7 @@ void WebKitEngine::CreateView() {
   runtime_.ViewCreated(view_);
   g_object_set_data(G_OBJECT(view_), kEngineKey, this);
   AttachViewHandlers();
-  gtk_container_add(GTK_CONTAINER(host_), GTK_WIDGET(view_));
+  if (!gtk_widget_in_destruction(host_)) gtk_container_add(GTK_CONTAINER(host_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
 }
 
@@ -133,6 +134,7 @@ WebKitEngine::~WebKitEngine() {
   }
   g_object_unref(content_);
   g_object_unref(settings_);
+  g_object_unref(host_);
 }
 
 WebKitEngine* WebKitEngine::OfView(WebKitWebView* view) {
