@@ -100,7 +100,8 @@ class SpeechVoice : public IAutomationObject {
     }
     if (!error.empty()) {
       StopWorker();
-      throw EOleError("The speech service is not available: " + error);
+      // The service's reason can be its whole log; the user gets its first line.
+      throw EOleError("语音服务不可用: " + error.substr(0, error.find('\n')));
     }
   }
 

@@ -180,6 +180,15 @@ class KeyboardAndMenuTest(ShellTestCase):
         server.send("main", "value", id="field")
         self.assertEqual("paper Pp 12 ok", server.wait_event("value", 10)["value"])
 
+    def test_a_field_the_page_focuses_takes_the_keys_without_a_click(self):
+        # A login page focuses its field by script; the user types at once.
+        server, copy, proc, main = self.start()
+        server.send("main", "focus", id="field")
+        server.wait_event("focused", 10)
+        self.display.type_text("A123")
+        server.send("main", "value", id="field")
+        self.assertEqual("A123", server.wait_event("value", 10)["value"])
+
     def popups(self, proc, main):
         return [w for w in self.display.windows(pid=proc.pid) if w != main]
 

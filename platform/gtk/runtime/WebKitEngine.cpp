@@ -117,6 +117,11 @@ void WebKitEngine::CreateView() {
   AttachViewHandlers();
   if (!gtk_widget_in_destruction(host_)) gtk_container_add(GTK_CONTAINER(host_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
+  // The page takes the keys from the start: a login field that the page
+  // focuses by script must not wait for a click into the page first. In a
+  // window that is not active yet this only marks the view as the window's
+  // focus, which it gets when the window is activated.
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
 WebKitEngine::~WebKitEngine() {

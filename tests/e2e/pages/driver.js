@@ -39,6 +39,7 @@ const commands = {
   prompt: function (c) { report("answer", { kind: "prompt", value: prompt(c.text, c.value) }); },
   navigate: function (c) { location.href = absolute(c.url); },
   value: function (c) { report("value", document.getElementById(c.id).value); },
+  focus: function (c) { document.getElementById(c.id).focus(); report("focused", c.id); },
 };
 
 async function serve() {
