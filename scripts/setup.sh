@@ -45,4 +45,5 @@ fi
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update
-"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# With recommends: WebKit wants Mesa's software renderer (libgl1-mesa-dri) under Xvfb.
+"${sudo[@]}" apt-get install -y "${missing[@]}"
