@@ -103,22 +103,8 @@ void TFWIN::FormClose(TForm&, TCloseAction& action) {
 void TFWIN::FormMove(TForm&) { WVBrowser1.NotifyParentWindowPositionChanged(); }
 
 void TFWIN::imgMinClick(TControl& sender) {
-  switch (sender.Tag) {
-    case 0:
-      ShowWindow(Handle(), SW_MINIMIZE);  // this window only, not the application
-      break;
-    case 1:
-      ShowWindow(Handle(), SW_SHOWMAXIMIZED);
-      break;
-    case 2:
-      ShowWindow(Handle(), SW_SHOWNORMAL);
-      break;
-    case 3:
-      Close();
-      break;
-    default:
-      break;
-  }
+  // Minimise hides this window only, not the application.
+  ClickGlyph(*this, sender, [this] { ShowWindow(Handle(), SW_MINIMIZE); });
 }
 
 void TFWIN::imgMinMouseEnter(TControl& sender) { ShowGlyphHover(sender); }

@@ -9,4 +9,10 @@ namespace forms_detail {
 // A title-bar glyph: fills its cell, centred picture, hand cursor.
 void SetUpGlyph(platform::TImage& image, int tag, const std::string& picture);
 
+// The title-bar strip at its designed place, with its four cells (its
+// children: minimise, maximise, restore, close, left to right, each holding
+// its glyph) as wide as cellWidth and as high as the strip. Everything stays
+// hidden until LayoutTitleBar shows what is switched on.
+void SetUpTitleBar(platform::TPanel& strip, const platform::TRect& designed, int cellWidth);
+
 }  // namespace forms_detail

@@ -24,25 +24,7 @@ TFWINLayout::TFWINLayout(TForm* owner) : TForm(owner, "FWIN") {
   Panel1.Font.Height = 48;
 
   // Title-bar strip: its place, size and cells come from LayoutTitleBar.
-  pl_task.SetBounds(282, 3, 230, 33);
-  pl_task.Anchors = akTop | akRight;
-  pl_task.ParentColor = false;
-  pl_task.Visible = false;
-
-  // Cells, left to right by their designed left edges.
-  TPanel* cells[] = {&plMin, &plMax, &plMax2, &plClose};
-  int left = 2;
-  for (TPanel* cell : cells) {
-    cell->SetBounds(left, 0, 57, 33);
-    cell->Align = TAlign::alRight;
-    cell->ParentColor = true;  // the strip's colour until the mouse is over the glyph
-    cell->Visible = false;
-    left += 57;
-  }
-  forms_detail::SetUpGlyph(imgMin, 0, "min");
-  forms_detail::SetUpGlyph(imgMax, 1, "max");
-  forms_detail::SetUpGlyph(imgMax2, 2, "restore");
-  forms_detail::SetUpGlyph(imgCls, 3, "close");
+  forms_detail::SetUpTitleBar(pl_task, {282, 3, 230, 33}, 57);
 
   WVBrowser1.TargetCompatibleBrowserVersion = "126.0.2592.51";
   WVBrowser1.AllowSingleSignOnUsingOSPrimaryAccount = true;

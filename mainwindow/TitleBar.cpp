@@ -83,3 +83,24 @@ void ShowGlyphHover(TControl& glyph) {
 void HideGlyphHover(TControl& glyph) {
   if (TControl* cell = glyph.Parent()) cell->ParentColor = true;
 }
+
+void ClickGlyph(platform::TForm& form, const platform::TControl& glyph,
+                const std::function<void()>& minimise) {
+  using namespace platform;
+  switch (glyph.Tag) {
+    case 0:
+      minimise();
+      break;
+    case 1:
+      ShowWindow(form.Handle(), SW_SHOWMAXIMIZED);
+      break;
+    case 2:
+      ShowWindow(form.Handle(), SW_SHOWNORMAL);
+      break;
+    case 3:
+      form.Close();
+      break;
+    default:
+      break;
+  }
+}

@@ -3,8 +3,10 @@
 // maximise/restore and close cells at the top-right corner. The main window
 // and the child windows share these routines.
 #include <array>
+#include <functional>
 
 #include "platform/toolkit/Controls.h"
+#include "platform/toolkit/Forms.h"
 
 // Sizes and shows the strip and its cells from the title-bar settings.
 // wanted: minimise, maximise, close; 1 asks for the button, which is then shown
@@ -23,3 +25,8 @@ void ToggleMaxButtons(platform::TPanel& maxCell, platform::TPanel& restoreCell, 
 // strip's colour again.
 void ShowGlyphHover(platform::TControl& glyph);
 void HideGlyphHover(platform::TControl& glyph);
+
+// A glyph was clicked (by Tag: 0 minimise, 1 maximise, 2 restore, 3 close);
+// minimise is the window's own (the main window minimises the application).
+void ClickGlyph(platform::TForm& form, const platform::TControl& glyph,
+                const std::function<void()>& minimise);

@@ -180,22 +180,7 @@ void TFMain::FormMove(TForm&) { WVBrowser1.NotifyParentWindowPositionChanged(); 
 // --- title bar ---
 
 void TFMain::imgMinClick(TControl& sender) {
-  switch (sender.Tag) {
-    case 0:
-      Application->Minimize();
-      break;
-    case 1:
-      ShowWindow(Handle(), SW_SHOWMAXIMIZED);
-      break;
-    case 2:
-      ShowWindow(Handle(), SW_SHOWNORMAL);
-      break;
-    case 3:
-      Close();
-      break;
-    default:
-      break;
-  }
+  ClickGlyph(*this, sender, [this] { Application->Minimize(); });
 }
 
 void TFMain::imgMinMouseEnter(TControl& sender) { ShowGlyphHover(sender); }
