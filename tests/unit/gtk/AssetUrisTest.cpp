@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/gtk/runtime/AssetUris.h"
-#include "settings/TempFolder.h"
+#include "tests/unit/support/TempFolder.h"
 
 using namespace platform::webkit;
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "TempFolder.h"
+#include "tests/unit/support/TempFolder.h"
 #include "settings/IniFile.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "TempFolder.h"
+#include "tests/unit/support/TempFolder.h"
 #include "settings/Settings.h"
 
 namespace {

@@ -9,7 +9,8 @@
 #include <fstream>
 
 #include "platform/system/InstanceGuard.h"
-#include "tests/unit/startup/TempFolder.h"
+#include "tests/unit/startup/ScopedLockFolder.h"
+#include "tests/unit/support/TempFolder.h"
 
 namespace platform {
 namespace {
@@ -19,7 +20,7 @@ using Outcome = TNamedMutex::Outcome;
 class InstanceGuardTest : public ::testing::Test {
  protected:
   TempFolder runtimeDir;
-  ScopedLockFolder lockFolder{runtimeDir.Path()};
+  ScopedLockFolder lockFolder{runtimeDir.Root()};
 };
 
 TEST_F(InstanceGuardTest, OneHolderPerNameUntilReleased) {
@@ -32,24 +33,24 @@ TEST_F(InstanceGuardTest, OneHolderPerNameUntilReleased) {
 }
 
 TEST_F(InstanceGuardTest, LocksLiveInTheUsersRuntimeFolder) {
-  EXPECT_EQ(InstanceLockFolder(), runtimeDir.Path() + "/station-shell");
+  EXPECT_EQ(InstanceLockFolder(), runtimeDir.Root() + "/station-shell");
   TNamedMutex guard;
   ASSERT_EQ(guard.Create("name"), Outcome::Created);
   struct stat info {};
-  ASSERT_EQ(stat((runtimeDir.Path() + "/station-shell").c_str(), &info), 0);
+  ASSERT_EQ(stat((runtimeDir.Root() + "/station-shell").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 TEST_F(InstanceGuardTest, AnotherUsersFolderIsNotUsed) {
   if (geteuid() != 0) GTEST_SKIP() << "making a folder of another user needs root";
-  std::string foreign = runtimeDir.Path() + "/station-shell";
+  std::string foreign = runtimeDir.Root() + "/station-shell";
   ASSERT_EQ(mkdir(foreign.c_str(), 0700), 0);
   ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
   EXPECT_NE(InstanceLockFolder(), foreign);
 }
 
 TEST_F(InstanceGuardTest, AFileInPlaceOfTheFolderIsNotUsed) {
-  std::string notAFolder = runtimeDir.Path() + "/station-shell";
+  std::string notAFolder = runtimeDir.Root() + "/station-shell";
   std::ofstream(notAFolder).close();
   EXPECT_NE(InstanceLockFolder(), notAFolder);
 }

@@ -10,7 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "tests/unit/startup/TempFolder.h"
+#include "tests/unit/startup/ScopedLockFolder.h"
+#include "tests/unit/support/TempFolder.h"
 
 extern char** environ;
 
@@ -128,7 +129,7 @@ class ProcessTest : public ::testing::Test {
   // otherwise, the runtime module.
   std::string Install(const std::string& name, bool withLoader = true,
                       const std::string& settings = {}) {
-    fs::path folder = fs::path(root.Path()) / name;
+    fs::path folder = fs::path(root.Root()) / name;
     fs::path data = folder / "CustomCache" / "EBWebView";
     fs::create_directories(data);
     fs::path executable = folder / "station-shell-headless";
@@ -140,7 +141,7 @@ class ProcessTest : public ::testing::Test {
   }
 
   TempFolder runtimeDir;
-  ScopedLockFolder lockFolder{runtimeDir.Path()};
+  ScopedLockFolder lockFolder{runtimeDir.Root()};
   TempFolder root;
 };
 

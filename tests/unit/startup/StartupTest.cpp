@@ -9,7 +9,8 @@
 #include "platform/headless/Headless.h"
 #include "platform/system/InstanceGuard.h"
 #include "settings/Settings.h"
-#include "tests/unit/startup/TempFolder.h"
+#include "tests/unit/startup/ScopedLockFolder.h"
+#include "tests/unit/support/TempFolder.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ class StartupTest : public ::testing::Test {
   void TearDown() override { Backend().Reset(); }
 
   static HeadlessBackend& Backend() { return HeadlessBackend::Instance(); }
-  std::string ProgramFolder() const { return program.Path() + "/Fee Station"; }
+  std::string ProgramFolder() const { return program.Root() + "/Fee Station"; }
   std::string DataFolder() const { return ProgramFolder() + "/CustomCache/EBWebView"; }
   std::string Executable() const { return ProgramFolder() + "/station-shell"; }
   void InstallLoaderLibrary() { std::ofstream(DataFolder() + "/WebView2Loader64.so").close(); }
@@ -82,7 +83,7 @@ class StartupTest : public ::testing::Test {
   }
 
   TempFolder runtimeDir;
-  ScopedLockFolder lockFolder{runtimeDir.Path()};
+  ScopedLockFolder lockFolder{runtimeDir.Root()};
   TempFolder program;
   bool formsMade = false;
   bool mainShown = false;

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "../settings/TempFolder.h"
+#include "tests/unit/support/TempFolder.h"
 #include "ToolRun.h"
 #include "protect/Encode.h"
 #include "protect/mnulr.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../settings/TempFolder.h"
+#include "tests/unit/support/TempFolder.h"
 #include "ToolRun.h"
 #include "protect/Encode.h"
 #include "protect/mnulr.h"
