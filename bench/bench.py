@@ -10,15 +10,17 @@ Measures, per run:
   start     seconds from the spawn until the page's load event has reached the
             server (the page reports it at once; every program pays that fetch)
   memory    PSS of every process of the program (its process tree and session:
-            UI, web, network and helper processes) 2 s after the load
+            UI, web, network and helper processes) 2 s after the load; also its
+            anonymous part, which other processes on the machine do not move
   child     extra PSS per further child window ("url" message; floor and shell)
   messages  page-to-host messages per second: time to drain N messages with no
             known command, measured as the delay of a following {do:"Max"} until
             the page sees the resize, less that delay alone (floor and shell)
-  echo      page-to-host-to-page round trips per second (floor only: the shell
-            has no message that answers)
+  echo      page-to-host-to-page round trips per second: the floor, and the shell
+            with an echo message added (bench/shell_echo; no message of the shell
+            itself answers at once)
 and, for the shell alone, when the splash panel is first on screen compared with
-when its web process starts and when the page is first requested.
+when its network and web processes start and when the page is first requested.
 
     python3 bench/bench.py --build build [--runs 5] [--port 17841] [--out FILE]
 """
@@ -48,6 +50,7 @@ import server as demo_server  # noqa: E402  (demo/server.py)
 SCREEN = (1280, 800)
 DEFAULT_PORT = 17841
 SETTLE_SECONDS = 2.0
+ECHO_BLOCKS = 8
 SPLASH_COLOR = "457569"  # flash.bgColor of the demo settings
 SYSTEM_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "python3"
 CHROMIUM = shutil.which("chromium") or ("/usr/bin/chromium" if os.path.exists("/usr/bin/chromium") else None)
@@ -131,9 +134,10 @@ def memory_of(root):
         counts[comm] = counts.get(comm, 0) + 1
         for kind in ("Pss_Anon", "Pss_File", "Pss_Shmem"):
             kinds[kind] = kinds.get(kind, 0) + fields.get(kind, 0) / 1024
+        kinds[f"anon:{comm}"] = kinds.get(f"anon:{comm}", 0) + fields.get("Pss_Anon", 0) / 1024
     named = {(f"{comm} x{counts[comm]}" if counts[comm] > 1 else comm): mb
              for comm, mb in parts.items()}
-    named.update({f"kind:{k}": mb for k, mb in kinds.items()})
+    named.update({(k if k.startswith("anon:") else f"kind:{k}"): mb for k, mb in kinds.items()})
     return sum(parts.values()), named
 
 
@@ -450,10 +454,6 @@ class Shell(Program):
         settings.write_text(text, encoding="utf-8")
 
     def outside_processes(self, proc):
-        return self.speech_service(proc)
-
-    @staticmethod
-    def speech_service(proc):
         # The speech service the shell's voice starts leaves the session (it daemonises).
         pid_file = proc.runtime / "speech-dispatcher" / "pid" / "speech-dispatcher.pid"
         try:
@@ -522,6 +522,17 @@ def measure(program, run_id, children, messages, reps, echoes):
             ready = server.wait_report(15, event="ready", win="main")
             if not (ready and ready["value"]):
                 raise RuntimeError("the page has no _toSoft")
+        # One window, settled, scripts warmed up: the same state for every host.
+        if program.echo and echoes:
+            if not program.memory:
+                time.sleep(SETTLE_SECONDS)
+            blocks = server.run_command(page, 180, op="echo", count=echoes, warmup=echoes,
+                                        blocks=ECHO_BLOCKS)
+            rates = [b["count"] / b["ms"] * 1000 for b in blocks]
+            result["echo_blocks"] = rates
+            # The best block: the path's own cost, with the engine's busy spells left out.
+            result["echo_per_s"] = max(rates)
+            result["echo_median_per_s"] = median(rates)
         if program.children and children:
             totals, anon = [result["memory"]], [result["anon"]]
             for n in range(1, children + 1):
@@ -544,9 +555,6 @@ def measure(program, run_id, children, messages, reps, echoes):
             per_message = (full - none) / messages
             result["drain"] = drained
             result["messages_per_s"] = 1000 / per_message if per_message > 0 else None
-        if program.echo and echoes:
-            echoed = server.run_command(page, 120, op="echo", count=echoes)
-            result["echo_per_s"] = echoed["count"] / echoed["ms"] * 1000
         if program.name == "floor":
             text = (proc.folder / "output.txt").read_text(errors="replace")
             found = re.search(r"load finished ([\d.]+) s", text)
@@ -633,6 +641,7 @@ def summarise(results, programs):
                              default=None),
             "messages_per_s": median([r.get("messages_per_s") for r in runs]),
             "echo_per_s": median([r.get("echo_per_s") for r in runs]),
+            "echo_median_per_s": median([r.get("echo_median_per_s") for r in runs]),
             "load_finished": median([r.get("load_finished") for r in runs]),
         }
     return summary
@@ -677,8 +686,13 @@ def report_text(summary, splash, results, args, notes):
                  fmt(shell.get("child_anon"), 1, " MB"), "-", "(<= 30 MB)",
                  verdict(check(shell.get("child_anon"), GOALS["child_mb"])), "-"])
     r = ratio(echo.get("echo_per_s"), floor.get("echo_per_s"))
-    rows.append(["page-to-host-to-page round trips per second", fmt(floor.get("echo_per_s"), 0, "/s"),
+    rows.append(["page-to-host-to-page round trips per second (best block)",
+                 fmt(floor.get("echo_per_s"), 0, "/s"),
                  fmt(echo.get("echo_per_s"), 0, "/s") + " (shell_echo)", fmt(r), ">= 0.90",
+                 verdict(check(r, GOALS["messages"], at_most=False)), "-"])
+    r = ratio(echo.get("echo_median_per_s"), floor.get("echo_median_per_s"))
+    rows.append(["  median block", fmt(floor.get("echo_median_per_s"), 0, "/s"),
+                 fmt(echo.get("echo_median_per_s"), 0, "/s"), fmt(r), "(>= 0.90)",
                  verdict(check(r, GOALS["messages"], at_most=False)), "-"])
     r = ratio(shell.get("messages_per_s"), floor.get("messages_per_s"))
     rows.append(["page-to-host messages per second (drain)", fmt(floor.get("messages_per_s"), 0, "/s"),
@@ -728,11 +742,13 @@ def report_text(summary, splash, results, args, notes):
                       key=lambda r: r["memory"])
         if runs:
             parts = runs[len(runs) // 2]["parts"]
-            procs = sorted(((k, v) for k, v in parts.items() if not k.startswith("kind:")),
-                           key=lambda kv: -kv[1])
+            procs = sorted(((k, v) for k, v in parts.items() if ":" not in k), key=lambda kv: -kv[1])
+            anon = sorted(((k[5:], v) for k, v in parts.items() if k.startswith("anon:")),
+                          key=lambda kv: -kv[1])
             kinds = [(k[5:], v) for k, v in parts.items() if k.startswith("kind:")]
             lines.append(f"- {name}: " + ", ".join(f"{k} {v:.0f}" for k, v in procs) + "; "
-                         + ", ".join(f"{k} {v:.0f}" for k, v in kinds))
+                         + ", ".join(f"{k} {v:.0f}" for k, v in kinds) + "; anonymous by process: "
+                         + ", ".join(f"{k} {v:.0f}" for k, v in anon))
     lines += ["", "Every run:", "", "```"]
     for r in results:
         shown = {k: (round(v, 3) if isinstance(v, float) else v) for k, v in r.items()
@@ -741,7 +757,7 @@ def report_text(summary, splash, results, args, notes):
             shown["drain_none_ms"] = [round(v) for v in r["drain"]["none"]]
             shown["drain_full_ms"] = [round(v) for v in r["drain"]["full"]]
             shown["post_ms"] = [round(v) for v in r["drain"]["post"]]
-        for key in ("child_totals", "child_extra", "child_extra_anon"):
+        for key in ("child_totals", "child_extra", "child_extra_anon", "echo_blocks"):
             if key in r:
                 shown[key] = [round(v, 1) for v in r[key]]
         lines.append(json.dumps(shown, ensure_ascii=False))
@@ -760,7 +776,8 @@ def main(argv=None):
     parser.add_argument("--children", type=int, default=3)
     parser.add_argument("--messages", type=int, default=20000, help="messages of each drain timing")
     parser.add_argument("--reps", type=int, default=5, help="repetitions of each drain timing")
-    parser.add_argument("--echoes", type=int, default=2000, help="round trips of the echo measure")
+    parser.add_argument("--echoes", type=int, default=500,
+                        help=f"round trips per block of the echo measure ({ECHO_BLOCKS} blocks)")
     parser.add_argument("--splash-runs", type=int, default=3)
     parser.add_argument("--programs", default="floor,shell,shell-echo,chromium")
     parser.add_argument("--out", help="results file (markdown); default BUILD/bench/results.md")

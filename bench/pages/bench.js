@@ -8,8 +8,9 @@
 //   {op: "drain", messages, reps}      time from posting `messages` messages of no
 //                                      known command, then {do:"Max"}, until the page
 //                                      sees the window resize; alternately with none
-//   {op: "echo", count}                `count` {do:"echo"} round trips, one after the
-//                                      other (only hosts that answer with pong(n))
+//   {op: "echo", count, warmup, blocks} `blocks` times `count` {do:"echo"} round
+//                                      trips, one after the other, after `warmup`
+//                                      untimed ones (only hosts that answer with pong(n))
 (function () {
   "use strict";
 
@@ -74,7 +75,8 @@
     return result;
   }
 
-  function echo(command) {
+  // `count` round trips, one after the other.
+  function roundTrips(count) {
     return new Promise(function (resolve, reject) {
       let n = 0;
       const start = performance.now();
@@ -82,7 +84,7 @@
       window.pong = function (k) {
         if (k !== n) return;
         n += 1;
-        if (n === command.count) {
+        if (n === count) {
           clearTimeout(timer);
           resolve({ count: n, ms: performance.now() - start });
         } else {
@@ -91,6 +93,19 @@
       };
       window._toSoft({ do: "echo", echo: 0 });
     });
+  }
+
+  // `blocks` timed blocks of `count`, after `warmup` untimed round trips (every host
+  // is measured with its scripts compiled alike). The blocks are apart in time:
+  // the engine has busy spells of its own in the first seconds after a load.
+  async function echo(command) {
+    await roundTrips(command.warmup);
+    const blocks = [];
+    for (let i = 0; i < command.blocks; i++) {
+      await sleep(250);
+      blocks.push(await roundTrips(command.count));
+    }
+    return blocks;
   }
 
   const commands = {

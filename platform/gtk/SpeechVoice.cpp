@@ -6,6 +6,7 @@
 // spoken, which a call without SVSFlagsAsync waits for.
 #include "platform/gtk/SpeechVoice.h"
 
+#include <glib.h>
 #include <libspeechd.h>
 
 #include <chrono>
@@ -18,6 +19,8 @@
 #include <set>
 #include <string>
 #include <thread>
+
+#include "platform/toolkit/Forms.h"
 
 namespace platform::gtk {
 
@@ -73,36 +76,38 @@ struct Worker {
 
 class SpeechVoice : public IAutomationObject {
  public:
+  // Connecting starts the service when it does not run, which takes a while:
+  // the voice connects on its worker, so that creating it never holds up the
+  // shell's start. A service that cannot be reached is reported once, from
+  // the loop, and every later Speak fails with the same reason.
   SpeechVoice() : worker_(std::make_shared<Worker>()) {
     std::thread(Worker::Run, worker_).detach();
-    std::string error;
-    try {
-      error = Call<std::string>(kServiceStart, [worker = worker_.get()] {
-        char* reason = nullptr;
-        SPDConnection* connection = spd_open2("station-shell", "voice", nullptr, SPD_MODE_THREADED,
-                                              nullptr, /*autospawn=*/1, &reason);
-        std::string error;
-        if (connection) {
-          connection->callback_end = MessageEnded;
-          connection->callback_cancel = MessageEnded;
-          spd_set_notification_on(connection, SPD_END);
-          spd_set_notification_on(connection, SPD_CANCEL);
-          worker->connection = connection;
-        } else {
-          error = reason ? reason : "unknown reason";
-        }
-        std::free(reason);
-        return error;
-      });
-    } catch (...) {
-      StopWorker();
-      throw;
+    auto connect = std::make_shared<std::packaged_task<std::string()>>([worker = worker_.get()] {
+      char* reason = nullptr;
+      SPDConnection* connection = spd_open2("station-shell", "voice", nullptr, SPD_MODE_THREADED,
+                                            nullptr, /*autospawn=*/1, &reason);
+      std::string error;
+      if (connection) {
+        connection->callback_end = MessageEnded;
+        connection->callback_cancel = MessageEnded;
+        spd_set_notification_on(connection, SPD_END);
+        spd_set_notification_on(connection, SPD_CANCEL);
+        worker->connection = connection;
+      } else {
+        // The service's reason can be its whole log; the user gets its first line.
+        error = std::string("语音服务不可用: ") + (reason ? reason : "unknown reason");
+        error = error.substr(0, error.find('\n'));
+        ReportFromLoop(error);
+      }
+      std::free(reason);
+      return error;
+    });
+    connected_ = connect->get_future().share();
+    {
+      std::lock_guard<std::mutex> lock(worker_->mutex);
+      worker_->jobs.emplace_back([connect] { (*connect)(); });
     }
-    if (!error.empty()) {
-      StopWorker();
-      // The service's reason can be its whole log; the user gets its first line.
-      throw EOleError("语音服务不可用: " + error.substr(0, error.find('\n')));
-    }
+    worker_->changed.notify_all();
   }
 
   ~SpeechVoice() override { StopWorker(); }
@@ -114,6 +119,10 @@ class SpeechVoice : public IAutomationObject {
     if (args.empty() || !std::holds_alternative<std::string>(args[0])) {
       throw EOleError("Type mismatch");
     }
+    if (connected_.wait_for(kServiceStart) != std::future_status::ready) {
+      throw EOleError("The speech service does not answer.");
+    }
+    if (!connected_.get().empty()) throw EOleError(connected_.get());
     const std::string text = std::get<std::string>(args[0]);
     int flags =
         args.size() > 1 && std::holds_alternative<int>(args[1]) ? std::get<int>(args[1]) : 0;
@@ -160,7 +169,18 @@ class SpeechVoice : public IAutomationObject {
     endedMessages.erase(messageId);
   }
 
+  // The toolkit's report of an error, for an error found on the worker.
+  static void ReportFromLoop(const std::string& error) {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT, +[](gpointer data) -> gboolean {
+          SafeCall([message = *static_cast<std::string*>(data)] { throw EOleError(message); });
+          return G_SOURCE_REMOVE;
+        },
+        new std::string(error), +[](gpointer data) { delete static_cast<std::string*>(data); });
+  }
+
   std::shared_ptr<Worker> worker_;
+  std::shared_future<std::string> connected_;  // empty text once connected, else the reason
 };
 
 }  // namespace
