@@ -414,6 +414,10 @@ class Program:
             except ProcessLookupError:
                 pass
         proc.out.close()
+        # Only the program's output is kept; the copies and profiles are large.
+        for entry in proc.folder.iterdir():
+            if entry.is_dir():
+                shutil.rmtree(entry, ignore_errors=True)
 
 
 class Floor(Program):
