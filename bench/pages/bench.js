@@ -77,6 +77,7 @@
 
   // `count` round trips, one after the other.
   function roundTrips(count) {
+    if (!(count > 0)) return Promise.resolve({ count: 0, ms: 0 });
     return new Promise(function (resolve, reject) {
       let n = 0;
       const start = performance.now();
