@@ -32,6 +32,10 @@ constexpr std::chrono::seconds kServiceStart{10};
 constexpr std::chrono::seconds kServiceAnswer{5};
 // A call that waits for its text never blocks the user interface for longer.
 constexpr std::chrono::seconds kLongestSpeech{120};
+// The voice connects this long after it is made (with the main window), or at
+// the first Speak if that comes sooner: starting the service takes a core for
+// about a second, which the page's first load should have to itself.
+constexpr std::chrono::seconds kConnectDelay{3};
 
 // Messages the service reported as ended (spoken or cancelled); the
 // library's callbacks carry no user data, so this is shared.
@@ -56,6 +60,7 @@ struct Worker {
   std::condition_variable changed;
   std::deque<std::function<void()>> jobs;
   bool stop = false;
+  bool connectNow = false;  // a Speak is waiting for the connection
   SPDConnection* connection = nullptr;
 
   static void Run(const std::shared_ptr<Worker>& worker) {
@@ -77,12 +82,19 @@ struct Worker {
 class SpeechVoice : public IAutomationObject {
  public:
   // Connecting starts the service when it does not run, which takes a while:
-  // the voice connects on its worker, so that creating it never holds up the
-  // shell's start. A service that cannot be reached is reported once, from
-  // the loop, and every later Speak fails with the same reason.
+  // the voice connects on its worker, a little later (kConnectDelay), so that
+  // creating it never holds up the shell's start. A service that cannot be
+  // reached is reported once, from the loop, and every later Speak fails with
+  // the same reason. A shell that closes before then never starts the service.
   SpeechVoice() : worker_(std::make_shared<Worker>()) {
     std::thread(Worker::Run, worker_).detach();
     auto connect = std::make_shared<std::packaged_task<std::string()>>([worker = worker_.get()] {
+      {
+        std::unique_lock<std::mutex> lock(worker->mutex);
+        worker->changed.wait_for(lock, kConnectDelay,
+                                 [worker] { return worker->connectNow || worker->stop; });
+        if (worker->stop) return std::string("The shell is closing.");
+      }
       char* reason = nullptr;
       SPDConnection* connection = spd_open2("station-shell", "voice", nullptr, SPD_MODE_THREADED,
                                             nullptr, /*autospawn=*/1, &reason);
@@ -119,6 +131,11 @@ class SpeechVoice : public IAutomationObject {
     if (args.empty() || !std::holds_alternative<std::string>(args[0])) {
       throw EOleError("Type mismatch");
     }
+    {
+      std::lock_guard<std::mutex> lock(worker_->mutex);
+      worker_->connectNow = true;
+    }
+    worker_->changed.notify_all();
     if (connected_.wait_for(kServiceStart) != std::future_status::ready) {
       throw EOleError("The speech service does not answer.");
     }

@@ -112,6 +112,13 @@ class WindowCommandTest(ShellTestCase):
                                 "Max to bring the minimised window back maximised")
 
     def test_pages_of_other_sites_cannot_drive_the_shell(self):
+        # A frame, even of the server's own site, gets no bridge (as in WebView2).
+        self.assertEqual(self.server.wait_event("loaded", win="main")["value"]["bridge"],
+                         "function")
+        self.server.send("main", "frame", url="/tolls/e2e/main.html?win=framed")
+        self.assertEqual(self.server.wait_event("loaded", win="framed")["value"]["bridge"],
+                         "undefined")
+
         other = self.start_server()
         self.server.send("main", "navigate", url=other.origin + "/tolls/e2e/main.html?win=foreign")
         self.wait_ready(other, "foreign")

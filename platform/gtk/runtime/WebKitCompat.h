@@ -12,15 +12,6 @@
 
 namespace platform::webkit {
 
-// The value a script posted to a message handler. The 4.1 API hands it over
-// wrapped in a WebKitJavascriptResult (deprecated since 2.40, still what the
-// signal passes there).
-inline JSCValue* PostedValue(WebKitJavascriptResult* result) {
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  return webkit_javascript_result_get_js_value(result);
-  G_GNUC_END_IGNORE_DEPRECATIONS
-}
-
 // Runs task once from the main loop, at the given priority. Answers the
 // source id (to cancel it with g_source_remove).
 inline guint RunLater(std::function<void()> task, int priority = G_PRIORITY_DEFAULT) {

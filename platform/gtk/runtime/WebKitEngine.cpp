@@ -6,10 +6,10 @@
 #include "platform/gtk/runtime/AssetUris.h"
 #include "platform/gtk/runtime/KeyMapping.h"
 #include "platform/gtk/runtime/NavigationErrors.h"
-#include "platform/gtk/runtime/PageBridgeScripts.h"
 #include "platform/gtk/runtime/SilentPrint.h"
 #include "platform/gtk/runtime/WebKitCompat.h"
 #include "platform/gtk/runtime/WebKitRuntime.h"
+#include "platform/gtk/runtime/WebProcessMessages.h"
 
 namespace platform::webkit {
 
@@ -33,16 +33,53 @@ ErrorDomain DomainOf(const GError* error) {
   return ErrorDomain::Other;
 }
 
-std::string StringAt(JSCValue* array, unsigned index) {
-  JSCValue* item = jsc_value_object_get_property_at_index(array, index);
-  std::string text;
-  if (jsc_value_is_string(item)) {
-    char* raw = jsc_value_to_string(item);
-    text = raw;
-    g_free(raw);
+// The longest a new view waits for its window's frame (a window shown
+// minimised, say, draws none).
+constexpr guint kFrameWaitMs = 200;
+
+// Runs task from the loop once the window holding widget has drawn its next
+// frame, or after kFrameWaitMs, or at once when that window is not shown.
+// Views are made this way so that a window is on screen (the splash panel
+// first of all) before WebKit starts a web process for it.
+void RunAfterNextFrame(GtkWidget* widget, std::function<void()> task) {
+  GtkWidget* window = gtk_widget_get_toplevel(widget);
+  if (!gtk_widget_is_toplevel(window) || !gtk_widget_get_visible(window)) {
+    RunLater(std::move(task));
+    return;
   }
-  g_object_unref(item);
-  return text;
+  struct Waiter {
+    std::function<void()> task;
+    GtkWidget* window;  // nulled when the window goes first
+    gulong drawn = 0;
+    guint timer = 0;
+    static void Finish(Waiter* waiter) {
+      if (waiter->window) {
+        g_signal_handler_disconnect(waiter->window, waiter->drawn);
+        g_object_remove_weak_pointer(G_OBJECT(waiter->window),
+                                     reinterpret_cast<gpointer*>(&waiter->window));
+      }
+      if (waiter->timer) g_source_remove(waiter->timer);
+      RunLater(std::move(waiter->task));
+      delete waiter;
+    }
+  };
+  auto* waiter = new Waiter{std::move(task), window};
+  g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&waiter->window));
+  waiter->drawn = g_signal_connect_after(
+      window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
+        Waiter::Finish(static_cast<Waiter*>(data));
+        return FALSE;
+      }),
+      waiter);
+  waiter->timer = g_timeout_add(
+      kFrameWaitMs,
+      +[](gpointer data) -> gboolean {
+        auto* waiter = static_cast<Waiter*>(data);
+        waiter->timer = 0;  // this source ends by returning
+        Waiter::Finish(waiter);
+        return G_SOURCE_REMOVE;
+      },
+      waiter);
 }
 
 // WebKit's context menu as WebView2's item collection.
@@ -72,24 +109,13 @@ WebKitEngine::WebKitEngine(WebKitRuntime& runtime, GtkWidget* host, BrowserEngin
   // shell decides what opens (the create signal never gets a view).
   settings_ = webkit_settings_new_with_settings("javascript-can-open-windows-automatically", TRUE,
                                                 "enable-developer-extras", TRUE, nullptr);
-  content_ = webkit_user_content_manager_new();
-  webkit_user_content_manager_add_script(
-      content_,
-      webkit_user_script_new(kPageWorldScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-  webkit_user_content_manager_add_script(
-      content_, webkit_user_script_new_for_world(
-                    kBridgeWorldScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr));
-
-  AttachContentHandlers();
 
   // WebView2 reports its controller from the loop, never inside the create
-  // call; the view is made there too. (A view made while WebKit waits in its
-  // "create" signal, as a new-window request opens a child window, would be
-  // given the opener's scripts and message handlers by WebKit.)
+  // call; the view is made there too, after the window's frame (and never
+  // while WebKit waits in a "create" signal, as a new-window request opens a
+  // child window).
   std::weak_ptr<WebKitEngine*> weak = self_;
-  RunLater([weak] {
+  RunAfterNextFrame(host_, [weak] {
     auto alive = weak.lock();
     if (!alive || !*alive) return;
     Guarded("EngineCreated", [&] {
@@ -103,13 +129,20 @@ void WebKitEngine::CreateView() {
   // Related to the oldest view: the same web process (WebKit still swaps
   // processes for another site), with its own settings and scripts.
   WebKitWebView* related = runtime_.InsideNewWindowRequest() ? nullptr : runtime_.OldestView();
+  // Views after the first (child windows) draw without compositing: each
+  // composited view costs its web process tens of megabytes, and the small
+  // forms of child windows gain nothing from it. Only settable before the
+  // view is made.
+  if (runtime_.OldestView()) {
+    webkit_settings_set_hardware_acceleration_policy(settings_,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   if (related) {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
-                                         settings_, "user-content-manager", content_, nullptr));
+                                         settings_, nullptr));
   } else {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", runtime_.Context(),
-                                         "settings", settings_, "user-content-manager", content_,
-                                         nullptr));
+                                         "settings", settings_, nullptr));
   }
   g_object_ref_sink(view_);  // ours until the engine goes, whoever destroys the host first
   runtime_.ViewCreated(view_);
@@ -126,7 +159,6 @@ void WebKitEngine::CreateView() {
 
 WebKitEngine::~WebKitEngine() {
   *self_ = nullptr;
-  g_signal_handlers_disconnect_by_data(content_, this);
   if (view_) {
     runtime_.ViewDestroyed(view_);
     g_signal_handlers_disconnect_by_data(view_, this);
@@ -137,7 +169,6 @@ WebKitEngine::~WebKitEngine() {
     gtk_widget_destroy(GTK_WIDGET(view_));
     g_object_unref(view_);
   }
-  g_object_unref(content_);
   g_object_unref(settings_);
   g_object_unref(host_);
 }
@@ -152,17 +183,6 @@ std::optional<std::string> WebKitEngine::FolderOfHost(const std::string& host) c
   return it->second;
 }
 
-void WebKitEngine::AttachContentHandlers() {
-  std::string messageSignal = std::string("script-message-received::") + kMessageHandler;
-  std::string readySignal = std::string("script-message-received::") + kReadyHandler;
-  g_signal_connect(content_, messageSignal.c_str(), G_CALLBACK(OnMessage), this);
-  g_signal_connect(content_, readySignal.c_str(), G_CALLBACK(OnReady), this);
-  webkit_user_content_manager_register_script_message_handler_in_world(content_, kMessageHandler,
-                                                                       kBridgeWorld);
-  webkit_user_content_manager_register_script_message_handler_in_world(content_, kReadyHandler,
-                                                                       kBridgeWorld);
-}
-
 void WebKitEngine::AttachViewHandlers() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
@@ -175,6 +195,8 @@ void WebKitEngine::AttachViewHandlers() {
   g_signal_connect(view_, "key-press-event", G_CALLBACK(OnKey), this);
   g_signal_connect(view_, "key-release-event", G_CALLBACK(OnKey), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
+  // Page messages and DOMContentLoaded, from the web process extension.
+  g_signal_connect(view_, "user-message-received", G_CALLBACK(OnUserMessage), this);
 }
 
 // --- operations ---
@@ -507,22 +529,28 @@ gboolean WebKitEngine::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, Gd
   return suppress ? TRUE : FALSE;
 }
 
-void WebKitEngine::OnMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                             gpointer self) {
+gboolean WebKitEngine::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
-  Guarded("web message", [&] {
-    JSCValue* value = PostedValue(result);
-    if (!value || !jsc_value_is_array(value)) return;
-    TCoreWebView2WebMessageReceivedEventArgs args;
-    args.Source = ModelUriOf(StringAt(value, 0));
-    args.WebMessageAsJson = StringAt(value, 1);
-    engine->events_.EngineWebMessageReceived(args);
-  });
-}
-
-void WebKitEngine::OnReady(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {
-  auto* engine = static_cast<WebKitEngine*>(self);
-  Guarded("DOMContentLoaded", [&] { engine->events_.EngineDOMContentLoaded(); });
+  const char* name = webkit_user_message_get_name(message);
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) return FALSE;
+  const char* address = nullptr;
+  const char* text = nullptr;
+  g_variant_get(parameters, "(&s&s)", &address, &text);
+  if (g_strcmp0(name, kPageMessage) == 0) {
+    Guarded("web message", [&] {
+      TCoreWebView2WebMessageReceivedEventArgs args;
+      args.Source = ModelUriOf(address);
+      args.WebMessageAsJson = text;
+      engine->events_.EngineWebMessageReceived(args);
+    });
+    return TRUE;
+  }
+  if (g_strcmp0(name, kDocumentReadyMessage) == 0) {
+    Guarded("DOMContentLoaded", [&] { engine->events_.EngineDOMContentLoaded(); });
+    return TRUE;
+  }
+  return FALSE;
 }
 
 }  // namespace platform::webkit

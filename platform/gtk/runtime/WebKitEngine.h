@@ -1,8 +1,7 @@
 #pragma once
 // One browser of the shell: a WebKitWebView in its host widget, translating
 // WebKit's signals into WebView2's events. The signals are connected in
-// AttachContentHandlers() and AttachViewHandlers(); the decisions stay with
-// the shell's forms. The view exists from EngineCreated on.
+// AttachViewHandlers(); the decisions stay with the shell's forms. The view exists from EngineCreated on.
 #include <webkit2/webkit2.h>
 
 #include <map>
@@ -53,7 +52,6 @@ class WebKitEngine : public BrowserEngine {
     unsigned httpStatus = 0;
   };
 
-  void AttachContentHandlers();
   void AttachViewHandlers();
   void CreateView();
   void RaiseNavigationStarting(const std::string& uri, bool redirected, bool byUser);
@@ -73,17 +71,13 @@ class WebKitEngine : public BrowserEngine {
   static gboolean OnKey(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
                                 WebKitHitTestResult* hit, gpointer self);
-  static void OnMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
-                        gpointer self);
-  static void OnReady(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
-                      gpointer self);
+  static gboolean OnUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
 
   WebKitRuntime& runtime_;
   BrowserEngineEvents& events_;
   GtkWidget* host_;
   WebKitWebView* view_ = nullptr;  // made just before EngineCreated
   WebKitSettings* settings_ = nullptr;
-  WebKitUserContentManager* content_ = nullptr;
   bool defaultScriptDialogs_ = true;
   Navigation navigation_;
   std::string replacedUri_;  // a navigation closed as aborted when a newer one started

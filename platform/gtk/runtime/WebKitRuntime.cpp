@@ -35,10 +35,29 @@ std::string MimeTypeOf(const std::string& path) {
 
 }  // namespace
 
-WebKitRuntime::WebKitRuntime(const RuntimeOptions& options) {
+WebKitRuntime::WebKitRuntime(const RuntimeOptions& options) : options_(options) {
+  std::string extensions = options.browserDataFolder + "/" + kWebProcessFolder;
+  struct stat info {};
+  if (stat(extensions.c_str(), &info) != 0) {
+    g_warning("The web process extension folder %s is missing: virtual hosts will not load.",
+              extensions.c_str());
+  }
+}
+
+WebKitWebContext* WebKitRuntime::Context() {
+  if (!context_) CreateContext();
+  return context_;
+}
+
+WebKitWebsiteDataManager* WebKitRuntime::DataManager() {
+  if (!context_) CreateContext();
+  return dataManager_;
+}
+
+void WebKitRuntime::CreateContext() {
   // Cookies, caches and storage live below the user-data folder; cookies in
   // one file there, kept from run to run (the shell clears them at start).
-  std::string base = options.userDataFolder + "/WebKit";
+  std::string base = options_.userDataFolder + "/WebKit";
   g_mkdir_with_parents(base.c_str(), 0700);
   dataManager_ =
       webkit_website_data_manager_new("base-data-directory", (base + "/Data").c_str(),
@@ -62,12 +81,7 @@ WebKitRuntime::WebKitRuntime(const RuntimeOptions& options) {
   webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
 
-  std::string extensions = options.browserDataFolder + "/" + kWebProcessFolder;
-  struct stat info {};
-  if (stat(extensions.c_str(), &info) != 0) {
-    g_warning("The web process extension folder %s is missing: virtual hosts will not load.",
-              extensions.c_str());
-  }
+  std::string extensions = options_.browserDataFolder + "/" + kWebProcessFolder;
   webkit_web_context_set_web_extensions_directory(context_, extensions.c_str());
   g_signal_connect(context_, "initialize-web-extensions", G_CALLBACK(InitializeWebProcess), this);
 }
@@ -95,6 +109,7 @@ void WebKitRuntime::AddAssetHost(const std::string& host) {
   if (std::find(assetHosts_.begin(), assetHosts_.end(), host) != assetHosts_.end()) return;
   assetHosts_.push_back(host);
   // Web processes running now learn it by message, later ones at their start.
+  if (!context_) return;
   webkit_web_context_send_message_to_all_extensions(
       context_, webkit_user_message_new(kAssetHostsMessage, AssetHostsVariant()));
 }

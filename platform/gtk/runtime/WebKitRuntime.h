@@ -1,7 +1,9 @@
 #pragma once
 // The WebKitGTK browser runtime (the module WebView2Loader64.so): one web
 // context with its website data below the user-data folder, shared by every
-// browser of the process. Depends on webkit2gtk-4.1 and GTK 3; everything
+// browser of the process. The context is made when the first view needs it:
+// making it starts WebKit's network process, which must not keep the shell's
+// first window from being drawn. Depends on webkit2gtk-4.1 and GTK 3; everything
 // runs on the user-interface thread.
 #include <webkit2/webkit2.h>
 
@@ -21,13 +23,13 @@ class WebKitRuntime : public BrowserRuntime {
   explicit WebKitRuntime(const RuntimeOptions& options);
   ~WebKitRuntime() override;
 
-  bool Ready() const override { return context_ != nullptr; }
+  bool Ready() const override { return true; }
   std::string ErrorText() const override { return errors_; }
   std::unique_ptr<BrowserEngine> CreateBrowser(void* nativeHost,
                                                BrowserEngineEvents& events) override;
 
-  WebKitWebContext* Context() const { return context_; }
-  WebKitWebsiteDataManager* DataManager() const { return dataManager_; }
+  WebKitWebContext* Context();
+  WebKitWebsiteDataManager* DataManager();
 
   // A virtual host now served from a folder by some view: the web processes
   // learn to send its requests to the asset scheme.
@@ -59,7 +61,9 @@ class WebKitRuntime : public BrowserRuntime {
   static void ServeAsset(WebKitURISchemeRequest* request, gpointer self);
   static void InitializeWebProcess(WebKitWebContext* context, gpointer self);
   GVariant* AssetHostsVariant() const;
+  void CreateContext();
 
+  RuntimeOptions options_;
   WebKitWebsiteDataManager* dataManager_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   std::vector<std::string> assetHosts_;

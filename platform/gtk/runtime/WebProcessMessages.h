@@ -1,10 +1,20 @@
 #pragma once
-// What the runtime tells the web process extension (StationShellWebProcess.so):
-// the hosts whose http(s) requests go to the asset scheme. Handed over as a
-// GVariant "as", at the start of each web process and again on every change.
+// What the runtime and the web process extension (StationShellWebProcess.so)
+// tell each other, as WebKit user messages.
 namespace platform::webkit {
 
+// Runtime to extension: the hosts whose http(s) requests go to the asset
+// scheme. A GVariant "as", at the start of each web process and again on every
+// change.
 constexpr const char* kAssetHostsMessage = "station-shell.asset-hosts";
+
+// Extension to view: a page's chrome.webview.postMessage, "(ss)": the address
+// of the posting document and the message as JSON.
+constexpr const char* kPageMessage = "station-shell.page-message";
+// Extension to view: the top document's DOMContentLoaded, "(ss)": its address
+// and an empty text.
+constexpr const char* kDocumentReadyMessage = "station-shell.document-ready";
+
 // Folder of the extension, below the browser data folder.
 constexpr const char* kWebProcessFolder = "webprocess";
 

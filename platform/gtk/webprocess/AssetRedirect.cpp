@@ -1,8 +1,4 @@
-// The web process extension of the WebKitGTK runtime (StationShellWebProcess.so):
-// sends the requests of virtual hosts (see runtime/AssetUris.h) to the asset
-// scheme the runtime serves. Depends on webkit2gtk-web-extension-4.1 only;
-// runs in every web process, on its main thread.
-#include <webkit2/webkit-web-extension.h>
+#include "platform/gtk/webprocess/AssetRedirect.h"
 
 #include <optional>
 #include <string>
@@ -50,9 +46,8 @@ gboolean OnMessage(WebKitWebExtension*, WebKitUserMessage* message, gpointer) {
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
-    WebKitWebExtension* extension, GVariant* userData) {
-  TakeHosts(userData);
+void InstallAssetRedirect(WebKitWebExtension* extension, GVariant* hosts) {
+  TakeHosts(hosts);
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
   g_signal_connect(extension, "user-message-received", G_CALLBACK(OnMessage), nullptr);
 }

@@ -38,6 +38,11 @@ const commands = {
   confirm: function (c) { report("answer", { kind: "confirm", value: confirm(c.text) }); },
   prompt: function (c) { report("answer", { kind: "prompt", value: prompt(c.text, c.value) }); },
   navigate: function (c) { location.href = absolute(c.url); },
+  frame: function (c) {
+    const frame = document.createElement("iframe");
+    frame.src = absolute(c.url);
+    document.body.appendChild(frame);
+  },
   value: function (c) { report("value", document.getElementById(c.id).value); },
   focus: function (c) { document.getElementById(c.id).focus(); report("focused", c.id); },
 };
@@ -74,6 +79,7 @@ window.addEventListener("load", async function () {
   report("loaded", {
     href: location.href,
     ua: navigator.userAgent,
+    bridge: typeof (window.chrome && window.chrome.webview && window.chrome.webview.postMessage),
     logo: logo && logo.complete ? logo.naturalWidth : 0,
   });
   if (await shellReady()) {

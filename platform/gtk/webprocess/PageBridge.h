@@ -1,0 +1,12 @@
+#pragma once
+// The page side of the message bridge, in the web process.
+//
+// Each top-level document gets window.chrome.webview.postMessage(v): it turns v
+// into JSON with the JSON.stringify of that moment (the page cannot replace it)
+// and hands the text to a native function of ours, which sends it to the view
+// with the main frame's address, read here and not in the page, so the page
+// cannot fake it. Frames get nothing, as in WebView2. The main frame's
+// DOMContentLoaded is reported the same way, after the messages before it.
+#include <webkit2/webkit-web-extension.h>
+
+void InstallPageBridge(WebKitWebExtension* extension);
