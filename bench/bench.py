@@ -50,7 +50,9 @@ import server as demo_server  # noqa: E402  (demo/server.py)
 SCREEN = (1280, 800)
 DEFAULT_PORT = 17841
 SETTLE_SECONDS = 2.0
-ECHO_BLOCKS = 8
+# WebKit has a busy spell of a few seconds after a load, not at the same moment
+# in every program: enough blocks that most are timed after it.
+ECHO_BLOCKS = 20
 SPLASH_COLOR = "457569"  # flash.bgColor of the demo settings
 SYSTEM_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "python3"
 CHROMIUM = shutil.which("chromium") or ("/usr/bin/chromium" if os.path.exists("/usr/bin/chromium") else None)
