@@ -50,8 +50,11 @@ import server as demo_server  # noqa: E402  (demo/server.py)
 SCREEN = (1280, 800)
 DEFAULT_PORT = 17841
 SETTLE_SECONDS = 2.0
-# WebKit has a busy spell of a few seconds after a load, not at the same moment
-# in every program: enough blocks that most are timed after it.
+# WebKit has a busy spell of a few seconds after a load and the first paint, not
+# at the same moment in every program (the shell paints its page when the splash
+# goes): round trips are timed from this long after the load, in enough blocks
+# that a late spell shows as a slow block and not as the median.
+ECHO_SETTLE_SECONDS = 6.0
 ECHO_BLOCKS = 20
 SPLASH_COLOR = "457569"  # flash.bgColor of the demo settings
 SYSTEM_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "python3"
@@ -530,8 +533,7 @@ def measure(program, run_id, children, messages, reps, echoes):
                 raise RuntimeError("the page has no _toSoft")
         # One window, settled, scripts warmed up: the same state for every host.
         if program.echo and echoes:
-            if not program.memory:
-                time.sleep(SETTLE_SECONDS)
+            time.sleep(max(0.0, loaded["arrival"] + ECHO_SETTLE_SECONDS - time.monotonic()))
             blocks = server.run_command(page, 180, op="echo", count=echoes, warmup=echoes,
                                         blocks=ECHO_BLOCKS)
             rates = [b["count"] / b["ms"] * 1000 for b in blocks]

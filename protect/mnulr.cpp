@@ -96,9 +96,16 @@ std::string DecodeAddress(std::string_view text, std::int32_t selector) {
 void WipeMemory(char* data, std::size_t size) {
   // Volatile writes are never dropped, even though the memory is freed right after.
   volatile char* target = data;
-  std::uniform_int_distribution<int> byte(0, 255);
+  // Each 32-bit draw gives four uniform bytes: the sender check wipes on every
+  // page message, so a draw per byte would be most of its cost.
+  std::mt19937& random = WipeRandom();
   for (int pass = 0; pass < 3; ++pass) {
-    for (std::size_t i = 0; i < size; ++i) target[i] = static_cast<char>(byte(WipeRandom()));
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      if (i % 4 == 0) bits = static_cast<std::uint32_t>(random());
+      target[i] = static_cast<char>(bits & 0xFF);
+      bits >>= 8;
+    }
   }
   for (std::size_t i = 0; i < size; ++i) target[i] = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
