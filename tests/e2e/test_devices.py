@@ -9,9 +9,10 @@ import time
 import unittest
 from pathlib import Path
 
-from shellharness import ShellTestCase, wait_until
+from shellharness import SCREEN, ShellTestCase, wait_until
 
 PRINT_FAILED = "打印时出现错误，请检查"
+SPEECH_UNAVAILABLE = "语音服务不可用"
 
 
 def default_printer():
@@ -121,6 +122,49 @@ class SpeechTest(ShellTestCase):
                 server.send("main", "post", msg={"do": "Speak", "Speak": {"txt": txt}})
                 wait_until(lambda: spoken.exists() and text in spoken.read_text("utf-8"), 30,
                            interval=0.3, what=f"the speech service to say {text}")
+
+    def test_an_unreachable_speech_service_is_reported_and_the_shell_goes_on(self):
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        nowhere = self.tmp / "no-speech-service" / "speechd.sock"
+        proc = copy.start(self.display, env={"SPEECHD_ADDRESS": f"unix_socket:{nowhere}"},
+                          accessible=True)
+        self.wait_ready(server)
+
+        # Reported once, a little after the start, over the working page ...
+        self.wait_speech_failure(proc, timeout=30)
+        self.screenshot("speech-unavailable")
+        self.dismiss_box(proc)
+        time.sleep(2)
+        self.assertFalse(self.message_boxes(proc), "the failure is reported once")
+        # ... and each Speak then fails with the same reason; the shell goes on.
+        server.send("main", "post", msg={"do": "Speak", "Speak": {"txt": "请缴费"}})
+        self.wait_speech_failure(proc)
+        self.dismiss_box(proc)
+        main = self.main_window(proc)
+        server.send("main", "post", msg={"do": "Min"})
+        wait_until(lambda: self.display.iconic(main), 10,
+                   what="the window to obey the page after the failures")
+
+    def wait_speech_failure(self, proc, timeout=20):
+        """Waits for a message box whose text gives the speech failure and its reason."""
+        def reported():
+            return any(text.startswith(SPEECH_UNAVAILABLE + ": ")
+                       for window in self.display.texts_of(proc.pid) for text in window["texts"])
+        wait_until(reported, timeout, interval=0.5, what="the speech failure to be reported")
+
+    def message_boxes(self, proc):
+        """The shell's visible windows smaller than half the screen (its message boxes)."""
+        return [w for w in self.display.windows(pid=proc.pid)
+                if self.display.geometry(w)[2] < SCREEN[0] // 2]
+
+    def dismiss_box(self, proc):
+        box = wait_until(lambda: (self.message_boxes(proc) or [None])[0], 10,
+                         what="the message box window")
+        self.display.activate(box)
+        self.display.key("Return")
+        wait_until(lambda: not self.message_boxes(proc), 10, what="the message box to close")
 
 
 if __name__ == "__main__":
