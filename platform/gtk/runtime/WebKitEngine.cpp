@@ -127,13 +127,14 @@ WebKitEngine::WebKitEngine(WebKitRuntime& runtime, GtkWidget* host, BrowserEngin
 
 void WebKitEngine::CreateView() {
   // Related to the oldest view: the same web process (WebKit still swaps
-  // processes for another site), with its own settings and scripts.
-  WebKitWebView* related = runtime_.InsideNewWindowRequest() ? nullptr : runtime_.OldestView();
+  // processes for another site), with its own settings.
+  WebKitWebView* oldest = runtime_.OldestView();
+  WebKitWebView* related = runtime_.InsideNewWindowRequest() ? nullptr : oldest;
   // Views after the first (child windows) draw without compositing: each
   // composited view costs its web process tens of megabytes, and the small
   // forms of child windows gain nothing from it. Only settable before the
   // view is made.
-  if (runtime_.OldestView()) {
+  if (oldest) {
     webkit_settings_set_hardware_acceleration_policy(settings_,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }

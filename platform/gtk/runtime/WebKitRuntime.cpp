@@ -35,12 +35,14 @@ std::string MimeTypeOf(const std::string& path) {
 
 }  // namespace
 
-WebKitRuntime::WebKitRuntime(const RuntimeOptions& options) : options_(options) {
-  std::string extensions = options.browserDataFolder + "/" + kWebProcessFolder;
+WebKitRuntime::WebKitRuntime(const RuntimeOptions& options)
+    : userDataFolder_(options.userDataFolder),
+      extensionsFolder_(options.browserDataFolder + "/" + kWebProcessFolder) {
   struct stat info {};
-  if (stat(extensions.c_str(), &info) != 0) {
-    g_warning("The web process extension folder %s is missing: virtual hosts will not load.",
-              extensions.c_str());
+  if (stat(extensionsFolder_.c_str(), &info) != 0) {
+    g_warning("The web process extension folder %s is missing: pages cannot post messages and "
+              "virtual hosts will not load.",
+              extensionsFolder_.c_str());
   }
 }
 
@@ -57,7 +59,7 @@ WebKitWebsiteDataManager* WebKitRuntime::DataManager() {
 void WebKitRuntime::CreateContext() {
   // Cookies, caches and storage live below the user-data folder; cookies in
   // one file there, kept from run to run (the shell clears them at start).
-  std::string base = options_.userDataFolder + "/WebKit";
+  std::string base = userDataFolder_ + "/WebKit";
   g_mkdir_with_parents(base.c_str(), 0700);
   dataManager_ =
       webkit_website_data_manager_new("base-data-directory", (base + "/Data").c_str(),
@@ -81,8 +83,7 @@ void WebKitRuntime::CreateContext() {
   webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
 
-  std::string extensions = options_.browserDataFolder + "/" + kWebProcessFolder;
-  webkit_web_context_set_web_extensions_directory(context_, extensions.c_str());
+  webkit_web_context_set_web_extensions_directory(context_, extensionsFolder_.c_str());
   g_signal_connect(context_, "initialize-web-extensions", G_CALLBACK(InitializeWebProcess), this);
 }
 

@@ -23,8 +23,9 @@ class WebKitRuntime : public BrowserRuntime {
   explicit WebKitRuntime(const RuntimeOptions& options);
   ~WebKitRuntime() override;
 
+  // Nothing can fail once the module is loaded: the context is made on demand.
   bool Ready() const override { return true; }
-  std::string ErrorText() const override { return errors_; }
+  std::string ErrorText() const override { return {}; }
   std::unique_ptr<BrowserEngine> CreateBrowser(void* nativeHost,
                                                BrowserEngineEvents& events) override;
 
@@ -63,13 +64,13 @@ class WebKitRuntime : public BrowserRuntime {
   GVariant* AssetHostsVariant() const;
   void CreateContext();
 
-  RuntimeOptions options_;
+  std::string userDataFolder_;
+  std::string extensionsFolder_;  // the web process extension
   WebKitWebsiteDataManager* dataManager_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   std::vector<std::string> assetHosts_;
   std::vector<WebKitWebView*> views_;
   int newWindowRequests_ = 0;
-  std::string errors_;
 };
 
 }  // namespace platform::webkit
