@@ -557,12 +557,16 @@ class ShellTestCase(unittest.TestCase):
             shown = [self.display.title(w) for w in self.display.windows(pid=proc.pid)]
             raise AssertionError(f"no window titled {title!r}; the shell shows {shown}") from None
 
-    def wait_message_box(self, proc, text, timeout=20):
+    def wait_message_box(self, proc, text, timeout=20, prefix=False):
         """Waits until the process shows a window holding text (a message box: the shell
-        must have been started with accessible=True); returns that window's texts."""
+        must have been started with accessible=True); returns that window's texts.
+        prefix: a text of the window only begins with text (a message with a reason)."""
+        def holds(shown):
+            return shown.startswith(text) if prefix else shown == text
+
         def find():
             for window in self.display.texts_of(proc.pid):
-                if text in window["texts"]:
+                if any(holds(shown) for shown in window["texts"]):
                     return window
             return None
         try:

@@ -133,26 +133,19 @@ class SpeechTest(ShellTestCase):
         self.wait_ready(server)
 
         # Reported once, a little after the start, over the working page ...
-        self.wait_speech_failure(proc, timeout=30)
+        self.wait_message_box(proc, SPEECH_UNAVAILABLE + ": ", timeout=30, prefix=True)
         self.screenshot("speech-unavailable")
         self.dismiss_box(proc)
         time.sleep(2)
         self.assertFalse(self.message_boxes(proc), "the failure is reported once")
         # ... and each Speak then fails with the same reason; the shell goes on.
         server.send("main", "post", msg={"do": "Speak", "Speak": {"txt": "请缴费"}})
-        self.wait_speech_failure(proc)
+        self.wait_message_box(proc, SPEECH_UNAVAILABLE + ": ", prefix=True)
         self.dismiss_box(proc)
         main = self.main_window(proc)
         server.send("main", "post", msg={"do": "Min"})
         wait_until(lambda: self.display.iconic(main), 10,
                    what="the window to obey the page after the failures")
-
-    def wait_speech_failure(self, proc, timeout=20):
-        """Waits for a message box whose text gives the speech failure and its reason."""
-        def reported():
-            return any(text.startswith(SPEECH_UNAVAILABLE + ": ")
-                       for window in self.display.texts_of(proc.pid) for text in window["texts"])
-        wait_until(reported, timeout, interval=0.5, what="the speech failure to be reported")
 
     def message_boxes(self, proc):
         """The shell's visible windows smaller than half the screen (its message boxes)."""
