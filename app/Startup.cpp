@@ -3,12 +3,16 @@
 #include "app/Startup.h"
 
 #include <exception>
+#include <filesystem>
+#include <string>
 #include <memory>
 
 #include "platform/browser/BrowserRuntime.h"
 #include "platform/browser/WVLoader.h"
 #include "platform/system/InstanceGuard.h"
+#include "platform/system/Log.h"
 #include "platform/system/Process.h"
+#include "platform/system/UserFolders.h"
 #include "settings/Settings.h"
 
 using platform::ShowMessage;
@@ -30,14 +34,38 @@ std::string InstanceNameFor(const std::string& programFolder) {
   return name;
 }
 
-ShellPaths PathsFor(const std::string& programFolder) {
+bool AnswerVersionRequest(std::span<const char* const> arguments, std::ostream& out) {
+  for (const char* argument : arguments) {
+    if (argument != nullptr && std::string_view(argument) == "--version") {
+      out << "station-shell " STATION_SHELL_VERSION "\n";
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string ChooseUserDataFolder(const std::string& programFolder,
+                                 const std::string& instanceName, const DataFolderFacts& facts) {
+  if (facts.customCacheWritable || facts.cacheHome.empty()) return programFolder + "/CustomCache";
+  // The instance name is one file name; "/" alone gives an empty one.
+  return facts.cacheHome + "/station-shell/" + (instanceName.empty() ? "root" : instanceName);
+}
+
+ShellPaths PathsFor(const std::string& programFolder, const DataFolderFacts& facts) {
   ShellPaths paths;
   paths.programFolder = programFolder;
-  paths.userDataFolder = programFolder + "/CustomCache";
   paths.browserDataFolder = programFolder + "/CustomCache/EBWebView";
   paths.loaderLibraryPath = paths.browserDataFolder + "/" + platform::kLoaderLibraryName;
   paths.instanceName = InstanceNameFor(programFolder);
+  paths.userDataFolder = ChooseUserDataFolder(programFolder, paths.instanceName, facts);
   return paths;
+}
+
+ShellPaths PathsFor(const std::string& programFolder) {
+  DataFolderFacts facts;
+  facts.customCacheWritable = platform::FolderWritable(programFolder + "/CustomCache");
+  if (!facts.customCacheWritable) facts.cacheHome = platform::UserCacheHome();
+  return PathsFor(programFolder, facts);
 }
 
 int RunShellWith(const std::string& executablePath, const FormsFactory& createForms) {
@@ -53,15 +81,23 @@ int RunShellWith(const std::string& executablePath, const FormsFactory& createFo
 
   const ShellPaths paths = PathsFor(platform::FolderOf(executablePath));
 
+  const bool dataInProgramFolder = paths.userDataFolder == paths.programFolder + "/CustomCache";
+  platform::LogEvent(platform::LogLevel::Info, "start",
+                     std::string("version " STATION_SHELL_VERSION ", browser data in ") +
+                         (dataInProgramFolder ? "the program folder" : "the user's cache"));
+
   if (!platform::FileExists(paths.loaderLibraryPath)) {
+    platform::LogEvent(platform::LogLevel::Warning, "runtime-module-missing");
     ShowMessage(kDamagedText);
+    platform::LogEvent(platform::LogLevel::Info, "end", "runtime module missing");
     return 0;
   }
 
   try {
     ReadSettings(SettingsFilePath(paths.programFolder), Settings());
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // Start-up goes on with what was read; the loop then ends at once.
+    platform::LogEvent(platform::LogLevel::Warning, "settings-unreadable", error.what());
     ShowMessage(kFatalSettingsText);
     application.Terminate();
   }
@@ -74,6 +110,7 @@ int RunShellWith(const std::string& executablePath, const FormsFactory& createFo
     switch (instanceGuard.Create(paths.instanceName)) {
       case platform::TNamedMutex::Outcome::AlreadyExists:
         ShowMessage(kOnlyOneText);
+        platform::LogEvent(platform::LogLevel::Info, "end", "another copy runs");
         return 0;
       case platform::TNamedMutex::Outcome::Created:
         guarded = true;
@@ -84,6 +121,14 @@ int RunShellWith(const std::string& executablePath, const FormsFactory& createFo
   }
 
   application.Initialize();
+
+  if (!dataInProgramFolder) {
+    // Private to the user: cookies of the station's application live here.
+    std::error_code ec;
+    std::filesystem::create_directories(paths.userDataFolder, ec);
+    if (!ec) std::filesystem::permissions(paths.userDataFolder, std::filesystem::perms::owner_all, ec);
+    if (ec) platform::LogEvent(platform::LogLevel::Warning, "browser-data-folder", ec.message());
+  }
 
   loader = std::make_unique<platform::TWVLoader>();
   platform::GlobalWebView2Loader = loader.get();
@@ -97,5 +142,6 @@ int RunShellWith(const std::string& executablePath, const FormsFactory& createFo
   application.Run();
 
   if (guarded) instanceGuard.Release();
+  platform::LogEvent(platform::LogLevel::Info, "end");
   return 0;
 }

@@ -3,25 +3,51 @@
 // the loader-library check, the settings, the single-copy guard, the
 // browser loader, the forms and the event loop.
 #include <functional>
+#include <ostream>
+#include <span>
 #include <string>
 
 #include "platform/toolkit/Forms.h"
 
-// The folders and names of one installation, all derived from the folder
-// of the executable by appending fixed suffixes.
+// The folders and names of one installation, worked out once at start from
+// the folder of the executable and handed on from there.
 struct ShellPaths {
   std::string programFolder;      // folder of the executable, no trailing separator
-  std::string userDataFolder;     // programFolder + "/CustomCache"
+  std::string userDataFolder;     // the browser's data: see ChooseUserDataFolder
   std::string browserDataFolder;  // programFolder + "/CustomCache/EBWebView"
   std::string loaderLibraryPath;  // browserDataFolder + "/" + the runtime module's name
   std::string instanceName;       // name of the single-copy guard
 };
 
+// What decides where the browser's data goes, as seen by the running user.
+struct DataFolderFacts {
+  bool customCacheWritable = false;  // programFolder + "/CustomCache" may be written
+  std::string cacheHome;             // the user's cache home ("" when unknown)
+};
+
+// The browser's data (cookies, caches; cleared at every start) stays in the
+// program folder's CustomCache when the user may write it (a copied
+// installation). A read-only program folder (a system-wide installation) is
+// never written: the data goes to the user's cache home, one folder per
+// installation, so that each user of a desk runs a copy of their own:
+// cacheHome + "/station-shell/" + instanceName. Settings, runtime module and
+// assets are read from the program folder either way.
+std::string ChooseUserDataFolder(const std::string& programFolder,
+                                 const std::string& instanceName, const DataFolderFacts& facts);
+
+// The paths of the installation in programFolder for a user with these facts.
+ShellPaths PathsFor(const std::string& programFolder, const DataFolderFacts& facts);
+// The same with the facts of this process's user.
 ShellPaths PathsFor(const std::string& programFolder);
 
 // The program folder without its colons, backslashes, spaces and slashes:
 // every copy started from one folder forms the same name.
 std::string InstanceNameFor(const std::string& programFolder);
+
+// The command line: "--version" prints the program's name and version to out
+// and answers true; the program then ends. Other arguments are ignored, as
+// the shell takes no options.
+bool AnswerVersionRequest(std::span<const char* const> arguments, std::ostream& out);
 
 // Creates the forms that live for the whole run (the first is the main form).
 using FormsFactory = std::function<void(platform::TApplication&)>;

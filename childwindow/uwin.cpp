@@ -129,8 +129,11 @@ void TFWIN::WVBrowser1AfterCreated(TWVBrowser&) {
   PreparePrintSettings(WVBrowser1);
 }
 
-void TFWIN::WVBrowser1NavigationCompleted(TWVBrowser&, TCoreWebView2NavigationCompletedEventArgs&) {
+void TFWIN::WVBrowser1NavigationCompleted(TWVBrowser&,
+                                          TCoreWebView2NavigationCompletedEventArgs& args) {
   Panel1.Visible = false;  // successful or not: a child has no offline page
+  if (!args.IsSuccess && args.WebErrorStatus != COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED)
+    LogNavigationFailure("child window " + std::to_string(Tag), args);
 }
 
 void TFWIN::WVBrowser1DOMContentLoaded(TWVBrowser&) {

@@ -1,5 +1,8 @@
 #include "mainwindow/BrowserPolicies.h"
 
+#include <string>
+
+#include "platform/system/Log.h"
 #include "settings/Settings.h"
 
 using namespace platform;
@@ -30,4 +33,12 @@ bool IsSwallowedAcceleratorKey(COREWEBVIEW2_KEY_EVENT_KIND kind, unsigned virtua
 
 void ApplyAcceleratorKeyPolicy(TCoreWebView2AcceleratorKeyPressedEventArgs& args) {
   if (IsSwallowedAcceleratorKey(args.KeyEventKind, args.VirtualKey)) args.Handled = true;
+}
+
+void LogNavigationFailure(std::string_view window,
+                          const platform::TCoreWebView2NavigationCompletedEventArgs& args) {
+  std::string detail(window);
+  detail += ", status " + std::to_string(static_cast<int>(args.WebErrorStatus));
+  if (args.HttpStatusCode != 0) detail += ", HTTP " + std::to_string(args.HttpStatusCode);
+  platform::LogEvent(platform::LogLevel::Warning, "navigation-failed", detail);
 }

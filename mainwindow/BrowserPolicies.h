@@ -1,6 +1,8 @@
 #pragma once
-// How the shell's browsers meet context menus, accelerator keys and server
-// certificate errors.
+// How the shell's browsers meet context menus, accelerator keys, server
+// certificate errors and failed navigations.
+#include <string_view>
+
 #include "platform/browser/EventArgs.h"
 
 // Empties the menu unless the settings unlock it (rMenu); an empty menu is not shown.
@@ -16,3 +18,9 @@ bool IsSwallowedAcceleratorKey(platform::COREWEBVIEW2_KEY_EVENT_KIND kind, unsig
 
 // Marks swallowed keys handled, so that the browser takes no action on them.
 void ApplyAcceleratorKeyPolicy(platform::TCoreWebView2AcceleratorKeyPressedEventArgs& args);
+
+// One line in the support log for a navigation that failed: the window
+// ("main window", "child window 3"), the browser's error status and the HTTP
+// status; never the address, which would show the server's.
+void LogNavigationFailure(std::string_view window,
+                          const platform::TCoreWebView2NavigationCompletedEventArgs& args);

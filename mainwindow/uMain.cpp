@@ -31,8 +31,11 @@ constexpr char kLocalAssetsHost[] = "local.assets";
 
 }  // namespace
 
+// Beside the runtime module: start-up worked out the browser data folder once
+// and handed it to the loader.
 std::string LocalAssetsFolder() {
-  return FolderOf(ExecutablePath()) + "/CustomCache/EBWebView/Crashpresd";
+  if (GlobalWebView2Loader == nullptr) return {};
+  return FolderOf(GlobalWebView2Loader->LoaderDllPath) + "/Crashpresd";
 }
 
 TFMain::TFMain(TForm* owner) : TFMainLayout(owner) {
@@ -223,6 +226,7 @@ void TFMain::WVBrowser1NavigationCompleted(TWVBrowser&,
   }
   // Aborted: another navigation replaced this one and reports for itself.
   if (args.WebErrorStatus == COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED) return;
+  LogNavigationFailure("main window", args);
   WVBrowser1.NavigateToString(BuildOfflinePage(Settings().titlebar.BgColorText));
 }
 

@@ -7,12 +7,15 @@
 
 #include "protect/Encode.h"
 #include "protect/mnulr.h"
+#include "settings/IniEdit.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 
 namespace {
 
 constexpr char kToolName[] = "station-shell-config";
+// Selector 4 has no ending: the address is protected as given.
+constexpr std::int32_t kSetAddressDefaultSelector = 4;
 
 // A failed command: its exit code; the message has already been written.
 struct ToolExit {
@@ -118,9 +121,20 @@ int SettingsCommand(const std::vector<std::string>& args, std::ostream& out, std
   return kExitOk;
 }
 
-int EncodeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// The selector and address of encode and set-address, with their checks:
+// the address ends with the selector's ending, and the protected part fits.
+struct ProtectedAddress {
+  std::int32_t selector = 0;  // as the settings store bul
+  std::string bu;
+  std::optional<std::string> file;  // set-address's FILE
+};
+
+ProtectedAddress ParseAddressArguments(const std::vector<std::string>& args, std::ostream& err,
+                                       std::int32_t defaultSelector, bool takesFile) {
+  const std::string& command = args[0];
   std::optional<std::int32_t> selectorValue;
   std::optional<std::string> address;
+  ProtectedAddress result;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::optional<std::string> selectorText;
@@ -130,11 +144,13 @@ int EncodeCommand(const std::vector<std::string>& args, std::ostream& out, std::
     } else if (arg.starts_with("--selector=")) {
       selectorText = arg.substr(std::string("--selector=").size());
     } else if (IsOption(arg)) {
-      UsageError(err, "unknown option '" + arg + "' for encode");
-    } else if (address) {
-      UsageError(err, "more than one ADDRESS given");
-    } else {
+      UsageError(err, "unknown option '" + arg + "' for " + command);
+    } else if (!address) {
       address = arg;
+    } else if (takesFile && !result.file) {
+      result.file = arg;
+    } else {
+      UsageError(err, takesFile ? "more than one FILE given" : "more than one ADDRESS given");
     }
     if (selectorText) {
       selectorValue = ParseInteger(*selectorText);
@@ -142,7 +158,7 @@ int EncodeCommand(const std::vector<std::string>& args, std::ostream& out, std::
         UsageError(err, "--selector needs a whole number, not '" + *selectorText + "'");
     }
   }
-  if (!address) UsageError(err, "encode needs an ADDRESS");
+  if (!address) UsageError(err, command + " needs an ADDRESS");
   if (address->empty()) UsageError(err, "the address is empty");
   if (IsBelow33(address->front()) || IsBelow33(address->back())) {
     UsageError(err,
@@ -150,19 +166,18 @@ int EncodeCommand(const std::vector<std::string>& args, std::ostream& out, std::
                "(the shell strips them)");
   }
 
-  // The selector as the settings store bul.
-  const std::int32_t selector = ReduceBul(selectorValue.value_or(0));
+  result.selector = ReduceBul(selectorValue.value_or(defaultSelector));
   std::string plainPart = *address;
-  if (selector >= 1 && selector <= 9) {
-    const std::string ending = SelectorEnding(selector);
+  if (result.selector >= 1 && result.selector <= 9) {
+    const std::string ending = SelectorEnding(result.selector);
     if (!address->ends_with(ending)) {
-      UsageError(err, "with selector " + std::to_string(selector) +
+      UsageError(err, "with selector " + std::to_string(result.selector) +
                           " the address must end with \"" + ending +
                           "\", which the shell appends itself");
     }
     plainPart.erase(plainPart.size() - ending.size());
   } else {
-    err << "note: with bul " << selector
+    err << "note: with bul " << result.selector
         << " the shell uses its built-in default address and ignores bu; use a selector of 1..9 "
            "to have bu used\n";
   }
@@ -170,9 +185,34 @@ int EncodeCommand(const std::vector<std::string>& args, std::ostream& out, std::
     UsageError(err, "the protected part of the address is " + std::to_string(plainPart.size()) +
                         " bytes long; at most 255 fit");
   }
-  WarnOnUncheckableLength(selector, address->size(), err);
-  out << EncodeProtectedText(plainPart) << "\n";
+  WarnOnUncheckableLength(result.selector, address->size(), err);
+  result.bu = EncodeProtectedText(plainPart);
   WipeText(plainPart);
+  WipeText(*address);
+  return result;
+}
+
+int EncodeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const ProtectedAddress protectedAddress = ParseAddressArguments(args, err, 0, false);
+  out << protectedAddress.bu << "\n";
+  return kExitOk;
+}
+
+// Writes bu and bul into the settings file in place; the rest of the file
+// stays as the deployer wrote it.
+int SetAddressCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                      const std::string& programFolder) {
+  const ProtectedAddress protectedAddress =
+      ParseAddressArguments(args, err, kSetAddressDefaultSelector, true);
+  const std::string path =
+      protectedAddress.file ? *protectedAddress.file : SettingsFilePath(programFolder);
+  try {
+    SetIniFileValues(path, "sys",
+                     {{"bu", protectedAddress.bu}, {"bul", std::to_string(protectedAddress.selector)}});
+  } catch (const std::exception& e) {
+    Failure(err, std::string("cannot write the address: ") + e.what());
+  }
+  out << "wrote bu and bul (" << protectedAddress.selector << ") to " << path << "\n";
   return kExitOk;
 }
 
@@ -211,8 +251,12 @@ std::string ConfigToolUsage() {
          "  encode [--selector N] ADDRESS    print the protected text (bu) for ADDRESS;\n"
          "                                   with N (bul) in 1..9 ADDRESS must end with\n"
          "                                   that selector's built-in ending\n"
+         "  set-address [--selector N] ADDRESS [FILE]\n"
+         "                                   write bu and bul for ADDRESS into the settings\n"
+         "                                   file in place (N defaults to 4: ADDRESS as given)\n"
          "  check [--show] [FILE]            check that bu and bul decode; --show prints\n"
          "                                   the plain address\n"
+         "  --version                        print the version\n"
          "  --help                           print this help\n"
          "\n"
          "FILE defaults to CustomCache/EBWebView/WebView2Setting in this program's folder.\n";
@@ -225,12 +269,17 @@ int RunConfigTool(std::vector<std::string> args, std::ostream& out, std::ostream
       out << ConfigToolUsage();
       return kExitOk;
     }
+    if (arg == "--version") {
+      out << kToolName << " " << STATION_SHELL_VERSION << "\n";
+      return kExitOk;
+    }
   }
   try {
     if (args.empty()) UsageError(err, "no command given");
     const std::string& command = args[0];
     if (command == "settings") return SettingsCommand(args, out, err, programFolder);
     if (command == "encode") return EncodeCommand(args, out, err);
+    if (command == "set-address") return SetAddressCommand(args, out, err, programFolder);
     if (command == "check") return CheckCommand(args, out, err, programFolder);
     UsageError(err, "unknown command '" + command + "'");
   } catch (const ToolExit& exit) {

@@ -43,6 +43,10 @@ GdkMonitor* MonitorOf(GtkWindow* window) {
 }  // namespace
 
 GtkBackend::GtkBackend() {
+  // The application's id names every window (X11 WM_CLASS, Wayland app id),
+  // so that the desktop matches them to the menu entry of the same name.
+  g_set_prgname(STATION_SHELL_APP_ID);
+  gdk_set_program_class(STATION_SHELL_APP_ID);
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "station-shell: cannot open the display (is DISPLAY set?)\n");
     std::exit(1);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/headless/Headless.h"
+#include "platform/headless/HeadlessLog.h"
 #include "platform/system/Process.h"
 #include "platform/toolkit/Automation.h"
 
@@ -67,6 +68,7 @@ void HeadlessBackend::Reset() {
   applicationMinimized = 0;
   applicationTitle.clear();
   engines.clear();
+  ClearLoggedEvents();
   tasks_.clear();
   timers_.clear();
   nextTimer_ = 1;

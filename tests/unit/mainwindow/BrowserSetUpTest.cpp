@@ -8,6 +8,7 @@
 #include "bridge/Speech.h"
 #include "bridge/WindowMessages.h"
 #include "mainwindow/PageScripts.h"
+#include "platform/headless/HeadlessLog.h"
 #include "platform/system/Process.h"
 #include "protect/Encode.h"
 #include "tests/unit/support/ShellFixture.h"
@@ -24,8 +25,7 @@ std::vector<std::string> Tail(const std::vector<std::string>& all, std::size_t c
 }
 
 TEST_F(BrowserSetUpTest, SetsUpTheBrowserInItsOrder) {
-  const std::string assets =
-      platform::FolderOf(platform::ExecutablePath()) + "/CustomCache/EBWebView/Crashpresd";
+  const std::string assets = DataFolder() + "/Crashpresd";
   const std::vector<std::string> expected = {
       "ApplySettings",  // user agent, before anything is loaded
       "Navigate " + ServerAddress(),
@@ -148,6 +148,24 @@ TEST_F(NavigationCompletedTest, FailureLoadsTheOfflinePageWhoseOwnSuccessHidesTh
     Headless().AdvanceTime(1000);
     EXPECT_FALSE(Main().Panel1.Visible);
   }
+}
+
+// Support reads the failure and its status; the address never reaches the log.
+TEST_F(NavigationCompletedTest, FailureIsLoggedWithItsStatusButNoAddress) {
+  platform::headless::ClearLoggedEvents();
+  MainEngine().SimulateNavigationCompleted(
+      false, platform::COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE);
+  MainEngine().SimulateNavigationCompleted(
+      false, platform::COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED);  // replaced: no line
+  const auto& logged = platform::headless::LoggedEvents();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].level, platform::LogLevel::Warning);
+  EXPECT_EQ(logged[0].event, "navigation-failed");
+  EXPECT_EQ(logged[0].detail,
+            "main window, status " +
+                std::to_string(platform::COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE));
+  const std::string host = "127.0.0.1";
+  EXPECT_EQ(logged[0].detail.find(host), std::string::npos);
 }
 
 TEST_F(NavigationCompletedTest, AbortedNavigationChangesNothing) {

@@ -3,11 +3,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
 
 #include "app/Startup.h"
 #include "platform/browser/WVLoader.h"
 #include "platform/headless/Headless.h"
+#include "platform/headless/HeadlessLog.h"
 #include "platform/system/InstanceGuard.h"
+#include "platform/system/UserFolders.h"
 #include "settings/Settings.h"
 #include "tests/unit/startup/ScopedLockFolder.h"
 #include "tests/unit/support/TempFolder.h"
@@ -25,7 +30,7 @@ struct PathCase {
 class PathsTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PathsTest, PathsAndInstanceNameComeFromTheProgramFolder) {
-  ShellPaths paths = PathsFor(GetParam().programFolder);
+  ShellPaths paths = PathsFor(GetParam().programFolder, {.customCacheWritable = true, .cacheHome = ""});
   EXPECT_EQ(paths.instanceName, GetParam().instanceName);
   EXPECT_EQ(paths.loaderLibraryPath, GetParam().loaderLibraryPath);
   EXPECT_EQ(paths.userDataFolder, std::string(GetParam().programFolder) + "/CustomCache");
@@ -42,6 +47,107 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/Opt/Shell", "OptShell", "/Opt/Shell/CustomCache/EBWebView/WebView2Loader64.so"},
         PathCase{"/", "", "//CustomCache/EBWebView/WebView2Loader64.so"}));
 
+struct DataFolderCase {
+  const char* name;
+  const char* programFolder;
+  DataFolderFacts facts;
+  const char* userDataFolder;
+};
+
+class DataFolderTest : public ::testing::TestWithParam<DataFolderCase> {};
+
+TEST_P(DataFolderTest, BrowserDataStaysInAWritableProgramFolderElseGoesToTheUsersCache) {
+  const DataFolderCase& c = GetParam();
+  const ShellPaths paths = PathsFor(c.programFolder, c.facts);
+  EXPECT_EQ(paths.userDataFolder, c.userDataFolder);
+  // Settings, runtime module and assets are read from the program folder either way.
+  EXPECT_EQ(paths.browserDataFolder, std::string(c.programFolder) + "/CustomCache/EBWebView");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DataFolderTest,
+    ::testing::Values(
+        DataFolderCase{"CopiedInstallation", "/home/desk/shell", {true, ""},
+                       "/home/desk/shell/CustomCache"},
+        DataFolderCase{"CopiedInstallationWithACacheHome", "/srv/shell", {true, "/home/a/.cache"},
+                       "/srv/shell/CustomCache"},
+        DataFolderCase{"SystemInstallation", "/opt/station-shell", {false, "/home/a/.cache"},
+                       "/home/a/.cache/station-shell/optstation-shell"},
+        DataFolderCase{"AnotherUserOfTheDesk", "/opt/station-shell", {false, "/home/b/.cache"},
+                       "/home/b/.cache/station-shell/optstation-shell"},
+        DataFolderCase{"TwoInstallationsApart", "/opt/Fee Station/Shell",
+                       {false, "/home/a/.cache"}, "/home/a/.cache/station-shell/optFeeStationShell"},
+        DataFolderCase{"RootFolder", "/", {false, "/root/.cache"},
+                       "/root/.cache/station-shell/root"},
+        DataFolderCase{"NoHomeKnown", "/opt/station-shell", {false, ""},
+                       "/opt/station-shell/CustomCache"}),
+    [](const ::testing::TestParamInfo<DataFolderCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// What the running user sees of a folder: the system's permission and the
+// folder's own write bits (a folder made read-only stays so for root).
+TEST(FolderWritableTest, NeedsAWritableFolder) {
+  TempFolder folder;
+  EXPECT_TRUE(platform::FolderWritable(folder.Root()));
+  EXPECT_FALSE(platform::FolderWritable(folder.Path("missing")));
+  EXPECT_FALSE(platform::FolderWritable(folder.Write("file", "x")));
+  ASSERT_EQ(chmod(folder.Root().c_str(), 0555), 0);
+  EXPECT_FALSE(platform::FolderWritable(folder.Root()));
+  ASSERT_EQ(chmod(folder.Root().c_str(), 0700), 0);
+}
+
+struct CacheHomeCase {
+  const char* xdgCacheHome;  // nullptr: unset
+  const char* home;
+  const char* cacheHome;
+};
+
+class CacheHomeTest : public ::testing::TestWithParam<CacheHomeCase> {};
+
+TEST_P(CacheHomeTest, FollowsTheXdgRules) {
+  const char* savedXdg = std::getenv("XDG_CACHE_HOME");
+  const char* savedHome = std::getenv("HOME");
+  const std::string xdgBefore = savedXdg ? savedXdg : "";
+  const std::string homeBefore = savedHome ? savedHome : "";
+  if (GetParam().xdgCacheHome) setenv("XDG_CACHE_HOME", GetParam().xdgCacheHome, 1);
+  else unsetenv("XDG_CACHE_HOME");
+  setenv("HOME", GetParam().home, 1);
+  EXPECT_EQ(platform::UserCacheHome(), GetParam().cacheHome);
+  if (savedXdg) setenv("XDG_CACHE_HOME", xdgBefore.c_str(), 1);
+  else unsetenv("XDG_CACHE_HOME");
+  if (savedHome) setenv("HOME", homeBefore.c_str(), 1);
+  else unsetenv("HOME");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CacheHomeTest,
+    ::testing::Values(CacheHomeCase{nullptr, "/home/desk", "/home/desk/.cache"},
+                      CacheHomeCase{nullptr, "/home/desk/", "/home/desk/.cache"},
+                      CacheHomeCase{"/var/cache/desk", "/home/desk", "/var/cache/desk"},
+                      // a relative XDG_CACHE_HOME is invalid and ignored
+                      CacheHomeCase{"cache", "/home/desk", "/home/desk/.cache"},
+                      CacheHomeCase{"", "/home/desk", "/home/desk/.cache"}));
+
+struct VersionCase {
+  std::vector<const char*> arguments;
+  bool answered;
+};
+
+class VersionTest : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(VersionTest, OnlyVersionIsAnswered) {
+  std::ostringstream out;
+  EXPECT_EQ(AnswerVersionRequest(GetParam().arguments, out), GetParam().answered);
+  EXPECT_EQ(out.str(), GetParam().answered ? "station-shell " STATION_SHELL_VERSION "\n" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VersionTest,
+                         ::testing::Values(VersionCase{{"--version"}, true},
+                                           VersionCase{{}, false},
+                                           VersionCase{{"--versions"}, false},
+                                           VersionCase{{"-v"}, false}));
+
 // One installation in a temporary folder; the executable's path is only a
 // name in it (the sequence looks at its folder alone).
 class StartupTest : public ::testing::Test {
@@ -54,6 +160,11 @@ class StartupTest : public ::testing::Test {
   void TearDown() override { Backend().Reset(); }
 
   static HeadlessBackend& Backend() { return HeadlessBackend::Instance(); }
+  static std::vector<std::string> LoggedEventNames() {
+    std::vector<std::string> names;
+    for (const auto& line : platform::headless::LoggedEvents()) names.push_back(line.event);
+    return names;
+  }
   std::string ProgramFolder() const { return program.Root() + "/Fee Station"; }
   std::string DataFolder() const { return ProgramFolder() + "/CustomCache/EBWebView"; }
   std::string Executable() const { return ProgramFolder() + "/station-shell"; }
@@ -101,6 +212,8 @@ TEST_F(StartupTest, MissingLoaderLibraryStopsBeforeTheSettingsAreRead) {
   EXPECT_EQ(Settings().flash.text, "untouched");
   EXPECT_FALSE(formsMade);
   EXPECT_EQ(Backend().applicationTitle, "");
+  EXPECT_EQ(LoggedEventNames(),
+            (std::vector<std::string>{"start", "runtime-module-missing", "end"}));
 }
 
 TEST_F(StartupTest, LoaderLibraryBesideTheExecutableDoesNotCount) {
@@ -117,6 +230,7 @@ TEST_F(StartupTest, UnreadableSettingsAreReportedAndTheLoopEndsAtOnce) {
   EXPECT_TRUE(formsMade);  // the remaining steps still run
   EXPECT_EQ(titleWhenFormsMade, "检测站收费系统");
   EXPECT_FALSE(mainShown);  // but the loop ends before it starts
+  EXPECT_EQ(LoggedEventNames(), (std::vector<std::string>{"start", "settings-unreadable", "end"}));
 }
 
 TEST_F(StartupTest, RunsTheStepsInOrderAndEndsWhenTheMainFormCloses) {
@@ -128,6 +242,7 @@ TEST_F(StartupTest, RunsTheStepsInOrderAndEndsWhenTheMainFormCloses) {
   EXPECT_EQ(userDataFolder, ProgramFolder() + "/CustomCache");
   EXPECT_TRUE(reRaise);
   EXPECT_TRUE(mainShown);
+  EXPECT_EQ(LoggedEventNames(), (std::vector<std::string>{"start", "end"}));
   EXPECT_EQ(platform::GlobalWebView2Loader, nullptr);
   EXPECT_EQ(platform::Application, nullptr);
 
