@@ -19,6 +19,9 @@ PACKAGES=(
   xvfb xauth openbox xdotool x11-utils imagemagick
   dbus-daemon at-spi2-core python3 python3-gi gir1.2-atspi-2.0
   curl procps ca-certificates
+  # the Debian package and its checks (the package test also shows the menu
+  # entry through GTK's introspection bindings)
+  lintian desktop-file-utils appstream gir1.2-gtk-3.0
 )
 
 missing=()

@@ -45,12 +45,13 @@ GdkMonitor* MonitorOf(GtkWindow* window) {
 GtkBackend::GtkBackend() {
   // The application's id names every window (X11 WM_CLASS, Wayland app id),
   // so that the desktop matches them to the menu entry of the same name.
+  // (GTK's start-up sets the class from the name, capitalised; set it after.)
   g_set_prgname(STATION_SHELL_APP_ID);
-  gdk_set_program_class(STATION_SHELL_APP_ID);
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "station-shell: cannot open the display (is DISPLAY set?)\n");
     std::exit(1);
   }
+  gdk_set_program_class(STATION_SHELL_APP_ID);
 }
 
 GtkBackend::~GtkBackend() = default;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -260,6 +261,90 @@ TEST_F(ConfigToolTest, BadUsageGivesUsageOnStderr) {
     EXPECT_NE(run.err.find("usage:"), std::string::npos) << run.err;
   }
   EXPECT_NE(Run({"frobnicate"}).err.find("unknown command 'frobnicate'"), std::string::npos);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+TEST_F(ConfigToolTest, SetAddressWritesTheSettingsInPlaceAndTheShellDecodesThem) {
+  const std::string kept = "; desk 3\r\n[form]\r\nbgBorder=7\r\n\r\n[sys]\r\nonlyOne=no\r\n";
+  const struct {
+    std::vector<std::string> args;  // FILE, when named, is added by the case
+    bool namedFile;
+    std::int32_t bul;
+    std::string address;
+  } cases[] = {
+      {{"set-address", "--selector", "1", "http://127.0.0.1" + SelectorEnding(1)}, false, 1,
+       "http://127.0.0.1" + SelectorEnding(1)},
+      {{"set-address", "--selector=2", "http://10.0.0.5" + SelectorEnding(2)}, true, 2,
+       "http://10.0.0.5" + SelectorEnding(2)},
+      // without a selector the address is protected as given
+      {{"set-address", "https://fees.example:8443/desk"}, true, 4, "https://fees.example:8443/desk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    std::vector<std::string> args = c.args;
+    std::string path = SettingsFilePath(programFolder_);
+    if (c.namedFile) {
+      path = WriteSettings(kept, "named.ini");
+      args.push_back(path);
+    } else {
+      WriteInstalledSettings(kept);
+    }
+    const ToolRun run = Run(args);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out.find(c.address), std::string::npos) << "the plain address is never shown";
+
+    const std::string written = ReadFile(path);
+    EXPECT_TRUE(written.starts_with(kept.substr(0, kept.size() - 2))) << written;
+    EXPECT_TRUE(written.ends_with("\r\nbul=" + std::to_string(c.bul) + "\r\n")) << written;
+    EXPECT_EQ(written.find(c.address), std::string::npos);
+    const ToolRun check = Run({"check", "--show", path});
+    EXPECT_EQ(check.out, "ok\n" + c.address + "\n") << check.err;
+  }
+}
+
+TEST_F(ConfigToolTest, SetAddressRefusesWhatEncodeRefusesAndLeavesTheFileAlone) {
+  const std::string content = "[sys]\nbul=1\nbu=00\n";
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* mentions;
+  } cases[] = {
+      {{"set-address", "--selector", "1", "http://127.0.0.1:1/other"}, 2, "must end with"},
+      {{"set-address", std::string(256, 'h')}, 2, "255"},
+      {{"set-address", ""}, 2, "empty"},
+      {{"set-address"}, 2, "ADDRESS"},
+      {{"set-address", "http://a", "x.ini", "y.ini"}, 2, "more than one FILE"},
+      {{"set-address", "--force", "http://a"}, 2, "unknown option"},
+  };
+  for (const auto& c : cases) {
+    WriteInstalledSettings(content);
+    const ToolRun run = Run(c.args);
+    EXPECT_EQ(run.code, c.code) << c.mentions;
+    EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(SettingsFilePath(programFolder_)), content);
+  }
+}
+
+TEST_F(ConfigToolTest, SetAddressIntoAFileThatCannotBeWrittenFailsClearly) {
+  const std::string folder = folder_.Path("a-folder");
+  std::filesystem::create_directories(folder);
+  const ToolRun run = Run({"set-address", "http://a", folder});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("cannot write the address: " + folder + ": not a regular file"),
+            std::string::npos)
+      << run.err;
+}
+
+TEST_F(ConfigToolTest, VersionGoesToStdout) {
+  const ToolRun run = Run({"--version"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "station-shell-config " STATION_SHELL_VERSION "\n");
 }
 
 TEST_F(ConfigToolTest, HelpGoesToStdout) {
