@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "settings/IniFile.h"
+
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -171,6 +173,14 @@ std::string SetIniValues(std::string_view text, std::string_view section,
   out.reserve(text.size() + 64);
   if (bom) out += kByteOrderMark;
   for (const Line& line : lines) out += line.content + line.end;
+
+  // What the shell will read is what was asked for (a value with blanks or
+  // quotes at its ends would come back otherwise).
+  const IniFile written = IniFile::Parse(out);
+  for (const IniAssignment& assignment : values) {
+    if (written.Value(section, assignment.key) != assignment.value)
+      throw std::invalid_argument("the value of " + assignment.key + " would not be read back");
+  }
   return out;
 }
 

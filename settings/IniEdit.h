@@ -25,8 +25,9 @@ struct IniAssignment {
 //   occurrence (right after its header when it has none);
 // - a missing section is added at the end, after a blank line.
 // New lines end like the text's first line (CR LF or LF; LF for a text
-// without line ends). Values must be one line: a value with a line end
-// raises std::invalid_argument.
+// without line ends). A value that the reader would not read back as given
+// (a line end in it, blanks or a pair of quotes around it) raises
+// std::invalid_argument.
 std::string SetIniValues(std::string_view text, std::string_view section,
                          const std::vector<IniAssignment>& values);
 

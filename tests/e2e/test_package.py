@@ -208,6 +208,7 @@ class PackageTest(ShellTestCase):
         time.sleep(1)  # the icon is drawn after the window maps
         self.screenshot("menu-entry")
         self.stop_session(proc)
+        proc.stdout.close()
         return found
 
     # -- the test -----------------------------------------------------------------------

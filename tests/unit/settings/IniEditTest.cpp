@@ -77,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SetIniValuesTest, RefusesAValueThatWouldBreakTheLine) {
   EXPECT_THROW(SetIniValues("[sys]\n", "sys", {{"bu", "AB\nbul=9"}}), std::invalid_argument);
   EXPECT_THROW(SetIniValues("[sys]\n", "sys", {{"bu", "AB\r"}}), std::invalid_argument);
+  // The reader trims and unquotes: such values would come back changed.
+  EXPECT_THROW(SetIniValues("[sys]\nbu=1\n", "sys", {{"bu", " AB"}}), std::invalid_argument);
+  EXPECT_THROW(SetIniValues("[sys]\n", "sys", {{"bu", "'AB'"}}), std::invalid_argument);
 }
 
 std::string ReadAll(const std::string& path) {

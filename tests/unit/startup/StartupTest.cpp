@@ -1,11 +1,11 @@
 // The start-up sequence in this process, with forms of the test.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <sys/stat.h>
 
 #include "app/Startup.h"
 #include "platform/browser/WVLoader.h"
@@ -30,7 +30,8 @@ struct PathCase {
 class PathsTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PathsTest, PathsAndInstanceNameComeFromTheProgramFolder) {
-  ShellPaths paths = PathsFor(GetParam().programFolder, {.customCacheWritable = true, .cacheHome = ""});
+  ShellPaths paths =
+      PathsFor(GetParam().programFolder, {.customCacheWritable = true, .cacheHome = ""});
   EXPECT_EQ(paths.instanceName, GetParam().instanceName);
   EXPECT_EQ(paths.loaderLibraryPath, GetParam().loaderLibraryPath);
   EXPECT_EQ(paths.userDataFolder, std::string(GetParam().programFolder) + "/CustomCache");
@@ -46,6 +47,33 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/srv/Dab", "srvDab", "/srv/Dab/CustomCache/EBWebView/WebView2Loader64.so"},
         PathCase{"/Opt/Shell", "OptShell", "/Opt/Shell/CustomCache/EBWebView/WebView2Loader64.so"},
         PathCase{"/", "", "//CustomCache/EBWebView/WebView2Loader64.so"}));
+
+// Sets (or, with nullptr, unsets) an environment variable for a scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::string old_;
+  bool had_ = false;
+};
 
 struct DataFolderCase {
   const char* name;
@@ -67,20 +95,28 @@ TEST_P(DataFolderTest, BrowserDataStaysInAWritableProgramFolderElseGoesToTheUser
 INSTANTIATE_TEST_SUITE_P(
     Table, DataFolderTest,
     ::testing::Values(
-        DataFolderCase{"CopiedInstallation", "/home/desk/shell", {true, ""},
-                       "/home/desk/shell/CustomCache"},
-        DataFolderCase{"CopiedInstallationWithACacheHome", "/srv/shell", {true, "/home/a/.cache"},
+        DataFolderCase{
+            "CopiedInstallation", "/home/desk/shell", {true, ""}, "/home/desk/shell/CustomCache"},
+        DataFolderCase{"CopiedInstallationWithACacheHome",
+                       "/srv/shell",
+                       {true, "/home/a/.cache"},
                        "/srv/shell/CustomCache"},
-        DataFolderCase{"SystemInstallation", "/opt/station-shell", {false, "/home/a/.cache"},
+        DataFolderCase{"SystemInstallation",
+                       "/opt/station-shell",
+                       {false, "/home/a/.cache"},
                        "/home/a/.cache/station-shell/optstation-shell"},
-        DataFolderCase{"AnotherUserOfTheDesk", "/opt/station-shell", {false, "/home/b/.cache"},
+        DataFolderCase{"AnotherUserOfTheDesk",
+                       "/opt/station-shell",
+                       {false, "/home/b/.cache"},
                        "/home/b/.cache/station-shell/optstation-shell"},
-        DataFolderCase{"TwoInstallationsApart", "/opt/Fee Station/Shell",
-                       {false, "/home/a/.cache"}, "/home/a/.cache/station-shell/optFeeStationShell"},
-        DataFolderCase{"RootFolder", "/", {false, "/root/.cache"},
-                       "/root/.cache/station-shell/root"},
-        DataFolderCase{"NoHomeKnown", "/opt/station-shell", {false, ""},
-                       "/opt/station-shell/CustomCache"}),
+        DataFolderCase{"TwoInstallationsApart",
+                       "/opt/Fee Station/Shell",
+                       {false, "/home/a/.cache"},
+                       "/home/a/.cache/station-shell/optFeeStationShell"},
+        DataFolderCase{
+            "RootFolder", "/", {false, "/root/.cache"}, "/root/.cache/station-shell/root"},
+        DataFolderCase{
+            "NoHomeKnown", "/opt/station-shell", {false, ""}, "/opt/station-shell/CustomCache"}),
     [](const ::testing::TestParamInfo<DataFolderCase>& info) {
       return std::string(info.param.name);
     });
@@ -106,18 +142,9 @@ struct CacheHomeCase {
 class CacheHomeTest : public ::testing::TestWithParam<CacheHomeCase> {};
 
 TEST_P(CacheHomeTest, FollowsTheXdgRules) {
-  const char* savedXdg = std::getenv("XDG_CACHE_HOME");
-  const char* savedHome = std::getenv("HOME");
-  const std::string xdgBefore = savedXdg ? savedXdg : "";
-  const std::string homeBefore = savedHome ? savedHome : "";
-  if (GetParam().xdgCacheHome) setenv("XDG_CACHE_HOME", GetParam().xdgCacheHome, 1);
-  else unsetenv("XDG_CACHE_HOME");
-  setenv("HOME", GetParam().home, 1);
+  ScopedEnv xdg("XDG_CACHE_HOME", GetParam().xdgCacheHome);
+  ScopedEnv home("HOME", GetParam().home);
   EXPECT_EQ(platform::UserCacheHome(), GetParam().cacheHome);
-  if (savedXdg) setenv("XDG_CACHE_HOME", xdgBefore.c_str(), 1);
-  else unsetenv("XDG_CACHE_HOME");
-  if (savedHome) setenv("HOME", homeBefore.c_str(), 1);
-  else unsetenv("HOME");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,8 +170,7 @@ TEST_P(VersionTest, OnlyVersionIsAnswered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VersionTest,
-                         ::testing::Values(VersionCase{{"--version"}, true},
-                                           VersionCase{{}, false},
+                         ::testing::Values(VersionCase{{"--version"}, true}, VersionCase{{}, false},
                                            VersionCase{{"--versions"}, false},
                                            VersionCase{{"-v"}, false}));
 
@@ -250,6 +276,36 @@ TEST_F(StartupTest, RunsTheStepsInOrderAndEndsWhenTheMainFormCloses) {
   platform::TNamedMutex probe;
   EXPECT_EQ(probe.Create(PathsFor(ProgramFolder()).instanceName),
             platform::TNamedMutex::Outcome::Created);
+}
+
+// A system-wide installation: the program folder is read-only, even for root.
+TEST_F(StartupTest, ReadOnlyProgramFolderKeepsTheBrowserDataInTheUsersCache) {
+  InstallLoaderLibrary();
+  WriteSettings("[sys]\nonlyOne=no\n");
+  TempFolder cacheHome;
+  ScopedEnv xdg("XDG_CACHE_HOME", cacheHome.Root().c_str());
+  const auto filesOfTheProgram = [this] {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ProgramFolder()))
+      files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const auto before = filesOfTheProgram();
+  const std::string customCache = ProgramFolder() + "/CustomCache";
+  ASSERT_EQ(chmod(customCache.c_str(), 0555), 0);
+
+  EXPECT_EQ(RunShellWith(Executable(), RecordingForms()), 0);
+  ASSERT_EQ(chmod(customCache.c_str(), 0755), 0);
+
+  const std::string expected =
+      cacheHome.Root() + "/station-shell/" + PathsFor(ProgramFolder()).instanceName;
+  EXPECT_EQ(userDataFolder, expected);
+  struct stat info {};
+  ASSERT_EQ(stat(expected.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);  // the user's cookies are the user's
+  EXPECT_EQ(filesOfTheProgram(), before);
+  EXPECT_TRUE(mainShown);
 }
 
 TEST_F(StartupTest, SecondCopyOfTheFolderStopsWithItsMessage) {

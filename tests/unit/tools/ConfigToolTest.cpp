@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/support/TempFolder.h"
 #include "ToolRun.h"
 #include "protect/Encode.h"
 #include "protect/mnulr.h"
 #include "settings/Settings.h"
+#include "tests/unit/support/TempFolder.h"
 #include "tools/ConfigTool.h"
 
 namespace {
@@ -278,12 +278,19 @@ TEST_F(ConfigToolTest, SetAddressWritesTheSettingsInPlaceAndTheShellDecodesThem)
     std::int32_t bul;
     std::string address;
   } cases[] = {
-      {{"set-address", "--selector", "1", "http://127.0.0.1" + SelectorEnding(1)}, false, 1,
+      {{"set-address", "--selector", "1", "http://127.0.0.1" + SelectorEnding(1)},
+       false,
+       1,
        "http://127.0.0.1" + SelectorEnding(1)},
-      {{"set-address", "--selector=2", "http://10.0.0.5" + SelectorEnding(2)}, true, 2,
+      {{"set-address", "--selector=2", "http://10.0.0.5" + SelectorEnding(2)},
+       true,
+       2,
        "http://10.0.0.5" + SelectorEnding(2)},
       // without a selector the address is protected as given
-      {{"set-address", "https://fees.example:8443/desk"}, true, 4, "https://fees.example:8443/desk"},
+      {{"set-address", "https://fees.example:8443/desk"},
+       true,
+       4,
+       "https://fees.example:8443/desk"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
