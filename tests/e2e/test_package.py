@@ -142,8 +142,8 @@ class PackageTest(ShellTestCase):
         if installed(PACKAGE) or run("dpkg-query", "-W", PACKAGE, check=False).returncode == 0:
             run("dpkg", "--purge", PACKAGE, check=False)
 
-    def make_user(self):
-        name = f"shelltest{os.getpid()}"
+    def make_user(self, number):
+        name = f"shelltest{os.getpid()}n{number}"
         run("useradd", "--create-home", "--shell", "/bin/sh", "--user-group", name)
         self.addCleanup(self.remove_user, name)
         return pwd.getpwnam(name)
@@ -241,7 +241,7 @@ class PackageTest(ShellTestCase):
         self.assertEqual(run("station-shell-config", "check").stdout.strip(), "ok")
 
         # A user of the desk who cannot write the program folder.
-        user = self.make_user()
+        user = self.make_user(1)
         proc = self.start_as(user, "installed-shell")
         self.wait_ready(server)
         pid = self.shell_pid(user)
@@ -259,6 +259,18 @@ class PackageTest(ShellTestCase):
         self.assertEqual(data.stat().st_uid, user.pw_uid)
         self.assertEqual(data.stat().st_mode & 0o777, 0o700)
         self.assertEqual(files_under("/opt") - opt_before - package_files, set())
+
+        # A second user of the same desk runs a copy of their own alongside.
+        other = self.make_user(2)
+        other_proc = self.start_as(other, "installed-shell-2")
+        wait_until(lambda: len(server.events("ready")) >= 2, 60, what="the second user's page")
+        self.shell_pid(other)
+        other_data = Path(other.pw_dir) / ".cache/station-shell/optstation-shell"
+        wait_until(lambda: (other_data / "WebKit").is_dir(), 20,
+                   what="the second user's browser data folder")
+        self.assertIsNone(proc.poll(), "the first user's shell ended")
+        self.assertEqual(files_under("/opt") - opt_before - package_files, set())
+        self.stop_session(other_proc)
 
         self.stop_session(proc)
         log = (self.artifacts / "installed-shell.out.txt").read_text(errors="replace")
