@@ -8,6 +8,7 @@
 #include "bridge/WindowMessages.h"
 #include "mainwindow/PageScripts.h"
 #include "platform/browser/WVLoader.h"
+#include "platform/headless/HeadlessLog.h"
 #include "tests/unit/bridge/BridgeFixture.h"
 
 namespace {
@@ -293,6 +294,23 @@ TEST_F(OpenChildWindowTest, EveryCompletedNavigationHidesTheWaitPanel) {
     EXPECT_FALSE(child->Panel1.Visible) << success;
     EXPECT_TRUE(EngineOf(*child).htmlDocuments.empty()) << "no offline page in a child";
   }
+}
+
+TEST_F(OpenChildWindowTest, AFailedNavigationIsLoggedWithTheWindowAndStatus) {
+  TFWIN* child = OpenChild(json::object());
+  ASSERT_NE(child, nullptr);
+  platform::headless::ClearLoggedEvents();
+  EngineOf(*child).SimulateNavigationCompleted(true);
+  EngineOf(*child).SimulateNavigationCompleted(
+      false, platform::COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED);  // replaced
+  EngineOf(*child).SimulateNavigationCompleted(
+      false, platform::COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED);
+  const auto& logged = platform::headless::LoggedEvents();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].event, "navigation-failed");
+  EXPECT_EQ(logged[0].detail,
+            "child window " + std::to_string(child->Tag) + ", status " +
+                std::to_string(platform::COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED));
 }
 
 TEST_F(OpenChildWindowTest, EveryLoadedDocumentGetsTheInjectedScript) {
