@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/system/Log.h"
 #include "platform/toolkit/Forms.h"
 #include "platform/toolkit/WindowSystem.h"
 
@@ -53,6 +54,9 @@ void TApplication::Minimize() { Backend().MinimizeApplication(); }
 void TApplication::ProcessMessages() { Backend().ProcessMessages(); }
 
 void TApplication::ShowException(const std::string& message) {
+  // The texts shown are fixed ones (the address decoder's) or a library's,
+  // which name no address or page content.
+  LogEvent(LogLevel::Warning, "error-shown", message);
   Backend().MessageBox(message, Title);
 }
 

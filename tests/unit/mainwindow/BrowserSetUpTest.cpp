@@ -84,6 +84,9 @@ TEST_F(BrowserSetUpSettingsTest, AnUndecodableAddressStopsTheSetUpAndIsReported)
   Settings().sys.bu = "1";  // too short to be a protected text
   StartShell();
   EXPECT_EQ(Headless().messageBoxes, std::vector<std::string>{kErrTextTooShort});
+  ASSERT_FALSE(platform::headless::LoggedEvents().empty());
+  EXPECT_EQ(platform::headless::LoggedEvents().back().event, "error-shown");
+  EXPECT_EQ(platform::headless::LoggedEvents().back().detail, kErrTextTooShort);
   EXPECT_TRUE(MainEngine().navigations.empty());
   EXPECT_EQ(MainEngine().settings.UserAgent, "Tembrix Duranol");
   EXPECT_TRUE(MainEngine().settings.IsStatusBarEnabled);  // later steps skipped
