@@ -98,6 +98,8 @@ class PackageTest(ShellTestCase):
                      "/usr/share/doc/station-shell/copyright"):
             self.assertIn(path, paths)
         self.assertNotIn("/opt/station-shell/station-shell-headless", paths)  # a test program
+        # the program folder's user-data folder is read-only, for root too
+        self.assertRegex(listing, r"(?m)^dr-xr-xr-x .* \./opt/station-shell/CustomCache/$")
         self.assertEqual(links, {
             "/opt/station-shell/CustomCache/EBWebView/WebView2Setting": str(CONFFILE),
             "/usr/bin/station-shell": "/opt/station-shell/station-shell",
