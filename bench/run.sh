@@ -4,6 +4,7 @@
 # Runs on a virtual display of its own, so it can run beside the e2e tests.
 #
 #   bash bench/run.sh [--runs 5] [--port 17841 | --port 0] [--programs floor,shell,chromium]
+#   bash bench/run.sh --print [--prints 5]     printing (bench/print_bench.py)
 #
 # The demo server's port 17841 is the one the shipped settings point at; when it
 # is in use the run stops (--port 0 takes a free port and re-points the copies).
@@ -26,6 +27,18 @@ if [[ -z ${BENCH_NO_BUILD:-} ]]; then
   fi
   cmake --build "$BUILD" -j "${JOBS:-2}" --target minimal_webkit shell_echo station-shell \
     station-shell-config demo_tree
+fi
+
+# Printing: bash bench/run.sh --print [--prints 5] (see bench/print_bench.py). Chromium
+# is compared with when installed; this run installs it, for the benchmark only.
+if [[ ${1:-} == --print ]]; then
+  shift
+  if ! command -v chromium >/dev/null; then
+    if [[ $(id -u) == 0 ]]; then apt_get=(apt-get); else apt_get=(sudo apt-get); fi
+    DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" install -y --no-install-recommends chromium ||
+      echo "bench: chromium could not be installed; printing is compared with the floor only" >&2
+  fi
+  exec python3 "$ROOT/bench/print_bench.py" --build "$BUILD" "$@"
 fi
 
 exec python3 "$ROOT/bench/bench.py" --build "$BUILD" "$@"

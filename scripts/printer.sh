@@ -2,6 +2,9 @@
 # Makes a PDF printer the default printer: starts CUPS when it is not running and
 # adds a cups-pdf queue "PDF" (output in ~/PDF of the printing user). The shell
 # prints silently to the default printer, so the demo and the printing tests need it.
+# A second cups-pdf queue, "Receipt", has an 80 x 200 mm receipt paper as its
+# default paper; it is never made the system's default (the printing tests pick
+# it for their own processes only).
 set -euo pipefail
 
 QUEUE=PDF
@@ -25,17 +28,45 @@ if ! scheduler_running; then
   scheduler_running || { echo "printer: CUPS did not start" >&2; exit 1; }
 fi
 
+RECEIPT_QUEUE=Receipt
+ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+
+# lpadmin warns that printer drivers are deprecated; the cups-pdf driver is what we
+# want, so that warning is left out and any other message is shown.
+add_queue() {  # NAME lpadmin-driver-arguments...
+  local name=$1
+  shift
+  echo "printer: adding the cups-pdf queue $name"
+  "${sudo[@]}" lpadmin -p "$name" -E -v cups-pdf:/ "$@" 2> >(grep -iv deprecated >&2)
+}
+
 if ! lpstat -p "$QUEUE" >/dev/null 2>&1; then
-  echo "printer: adding the cups-pdf queue $QUEUE"
-  model=lsb/usr/cups-pdf/CUPS-PDF_opt.ppd
-  ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
-  # lpadmin warns that printer drivers are deprecated; the cups-pdf driver is what we
-  # want, so that warning is left out and any other message is shown.
-  if [[ -f $ppd ]]; then driver=(-P "$ppd"); else driver=(-m "$model"); fi
-  "${sudo[@]}" lpadmin -p "$QUEUE" -E -v cups-pdf:/ "${driver[@]}" 2> >(grep -iv deprecated >&2)
+  if [[ -f $ppd ]]; then
+    add_queue "$QUEUE" -P "$ppd"
+  else
+    add_queue "$QUEUE" -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd
+  fi
 fi
-"${sudo[@]}" cupsenable "$QUEUE"
-"${sudo[@]}" cupsaccept "$QUEUE"
+
+# The receipt paper: 80 x 200 mm (227 x 567 points), added beside A4 in every
+# paper table of the cups-pdf description and made its default.
+if ! lpstat -p "$RECEIPT_QUEUE" >/dev/null 2>&1 && [[ -f $ppd ]]; then
+  receipt_ppd=$(mktemp --suffix=.ppd)
+  sed -E \
+    -e 's/^\*Default(PageSize|PageRegion|ImageableArea|PaperDimension): A4/*Default\1: Receipt80x200/' \
+    -e '/^\*(PageSize|PageRegion) A4\//p; /^\*(PageSize|PageRegion) A4\//s/A4\/A4: .*/Receipt80x200\/Receipt 80x200mm: "<<\/PageSize[227 567]\/ImagingBBox null>>setpagedevice"/' \
+    -e '/^\*ImageableArea A4\//p; /^\*ImageableArea A4\//s/A4\/A4: .*/Receipt80x200\/Receipt 80x200mm: "0 0 227 567"/' \
+    -e '/^\*PaperDimension A4\//p; /^\*PaperDimension A4\//s/A4\/A4: .*/Receipt80x200\/Receipt 80x200mm: "227 567"/' \
+    "$ppd" >"$receipt_ppd"
+  add_queue "$RECEIPT_QUEUE" -P "$receipt_ppd"
+  rm -f "$receipt_ppd"
+fi
+
+for name in "$QUEUE" "$RECEIPT_QUEUE"; do
+  lpstat -p "$name" >/dev/null 2>&1 || continue
+  "${sudo[@]}" cupsenable "$name"
+  "${sudo[@]}" cupsaccept "$name"
+done
 if [[ $(lpstat -d 2>/dev/null) != *": $QUEUE" ]]; then
   "${sudo[@]}" lpadmin -d "$QUEUE"
 fi

@@ -8,6 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libspeechd-dev
+  libcups2-dev  # printing: the CUPS client library submits the jobs
   # speech
   speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   # the shell's Chinese texts

@@ -11,6 +11,10 @@
 //       {do:"Max"}                   toggles maximised, as the shell's "Max"
 //       {do:"url", url:{u,w,h}}      opens a child window (w, h in tens of pixels)
 //                                    whose view shares the opener's web process
+//       {do:"Print", Print:{pl}}     a plain WebKit print operation to the default
+//                                    printer (landscape when pl is not 0); calls
+//                                    the page's printed("ok") when WebKit reports
+//                                    it finished, printed("failed") on failure
 //     Any other message is read and dropped, as the shell drops unknown commands.
 //
 // Usage: minimal_webkit [ADDRESS] [WIDTHxHEIGHT | max]
@@ -120,6 +124,42 @@ void OpenChild(Floor& floor, JSCValue* params) {
   gtk_widget_show_all(GTK_WIDGET(window));
 }
 
+void AnswerPrinted(WebKitWebView* view, const char* answer) {
+  std::string script = std::string("printed(\"") + answer + "\")";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
+struct FloorPrint {
+  WebKitWebView* view;
+  bool failed = false;
+};
+
+void OnPrintFailed(WebKitPrintOperation*, GError*, gpointer data) {
+  static_cast<FloorPrint*>(data)->failed = true;
+}
+
+void OnPrintFinished(WebKitPrintOperation* operation, gpointer data) {
+  auto* job = static_cast<FloorPrint*>(data);
+  AnswerPrinted(job->view, job->failed ? "failed" : "ok");
+  delete job;
+  g_object_unref(operation);
+}
+
+void Print(Floor& floor, JSCValue* params) {
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  bool landscape = MemberInt(params, "pl", 0) != 0;
+  gtk_print_settings_set_orientation(
+      settings, landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
+  WebKitPrintOperation* operation = webkit_print_operation_new(floor.view);
+  webkit_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
+  auto* job = new FloorPrint{floor.view};
+  g_signal_connect(operation, "failed", G_CALLBACK(OnPrintFailed), job);
+  g_signal_connect(operation, "finished", G_CALLBACK(OnPrintFinished), job);
+  webkit_print_operation_print(operation);
+}
+
 void OnMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto& floor = *static_cast<Floor*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -139,6 +179,10 @@ void OnMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
     } else {
       gtk_window_unmaximize(floor.window);
     }
+  } else if (command == "Print") {
+    JSCValue* params = jsc_value_object_get_property(message, "Print");
+    Print(floor, params);
+    g_object_unref(params);
   } else if (command == "url") {
     JSCValue* params = jsc_value_object_get_property(message, "url");
     OpenChild(floor, params);

@@ -11,6 +11,12 @@
 //   {op: "echo", count, warmup, blocks} `blocks` times `count` {do:"echo"} round
 //                                      trips, one after the other, after `warmup`
 //                                      untimed ones (only hosts that answer with pong(n))
+//   {op: "print", pl, how, watch}      reports "printing", then prints: the "Print"
+//                                      message (how "message") or window.print();
+//                                      answers the ms until printed(...) came (null
+//                                      without one) and the longest gap between two
+//                                      animation frames, watched for `watch` ms or
+//                                      until 300 ms after printed(...)
 (function () {
   "use strict";
 
@@ -109,6 +115,44 @@
     return blocks;
   }
 
+  async function print(command) {
+    await send("printing", { pl: command.pl });
+    return new Promise(function (resolve) {
+      const start = performance.now();
+      let last = start;
+      let longest = 0;
+      let answered = null;
+      let answer = null;
+      let finished = false;
+      function finish() {
+        if (finished) return;
+        finished = true;
+        resolve({ printedMs: answered, answer: answer, longestGapMs: longest });
+      }
+      function frame(t) {
+        if (finished) return;
+        longest = Math.max(longest, t - last);
+        last = t;
+        requestAnimationFrame(frame);
+      }
+      requestAnimationFrame(frame);
+      window.printed = function (s) {
+        if (answered !== null) return;
+        answered = performance.now() - start;
+        answer = s;
+        setTimeout(finish, 300);
+      };
+      setTimeout(finish, command.watch);
+      if (command.how === "window.print") {
+        window.print();
+        // The frames window.print() held up count as well.
+        longest = Math.max(longest, performance.now() - last);
+      } else {
+        window._toSoft({ do: "Print", Print: { pl: command.pl } });
+      }
+    });
+  }
+
   const commands = {
     child: function (c) {
       window._toSoft({ do: "url", url: { u: "/child.html?n=" + c.n, w: 60, h: 40 } });
@@ -116,6 +160,7 @@
     },
     drain: drain,
     echo: echo,
+    print: print,
   };
 
   async function serve() {

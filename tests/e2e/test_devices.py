@@ -1,5 +1,5 @@
-"""Printing to the default printer (a cups-pdf queue, see scripts/printer.sh) and
-speech through the speech service."""
+"""Printing to the user's default print destination (cups-pdf queues, see
+scripts/printer.sh) and speech through the speech service."""
 
 import os
 import pwd
@@ -19,6 +19,11 @@ def default_printer():
     result = subprocess.run(["lpstat", "-d"], capture_output=True, text=True)
     match = re.search(r"system default destination: (\S+)", result.stdout)
     return match.group(1) if match else None
+
+
+# The second queue of scripts/printer.sh: cups-pdf with an 80 x 200 mm paper as its default.
+RECEIPT_QUEUE = "Receipt"
+MM = 72 / 25.4  # points
 
 
 def page_size(pdf):
@@ -47,24 +52,93 @@ class PrintTest(ShellTestCase):
     def pdfs(self):
         return set(self.OUTPUT.glob("*.pdf")) if self.OUTPUT.is_dir() else set()
 
-    def test_print_portrait_and_landscape(self):
-        server = self.start_server()
-        copy, proc = self.shell_on(server)
-        self.wait_ready(server)
-        for pl, landscape in ((0, False), (1, True), (None, False)):
+    def printed_pdf(self, before):
+        """The PDF that cups-pdf wrote after `before` (a set of PDFs), once complete."""
+        new = wait_until(lambda: self.pdfs() - before, 60, interval=0.5, what="the printed PDF")
+        pdf = sorted(new, key=lambda p: p.stat().st_mtime)[-1]
+        wait_until(lambda: pdf.stat().st_size > 0 and time.time() - pdf.stat().st_mtime > 0.5,
+                   20, what="the PDF to be written")
+        return pdf
+
+    def assertPaper(self, pdf, width_mm, height_mm):
+        width, height = page_size(pdf)
+        self.assertAlmostEqual(width, width_mm * MM, delta=3, msg=f"page width in {pdf.name}")
+        self.assertAlmostEqual(height, height_mm * MM, delta=3, msg=f"page height in {pdf.name}")
+
+    def print_each(self, server, cases):
+        """Prints once per (pl, paper in mm) case and checks the answer and the page."""
+        for pl, paper in cases:
             with self.subTest(pl=pl):
                 server.forget()
                 before = self.pdfs()
                 params = {} if pl is None else {"pl": pl}
                 server.send("main", "post", msg={"do": "Print", "Print": params})
                 self.assertEqual("ok", server.wait_event("printed", 30)["value"])
-                new = wait_until(lambda: self.pdfs() - before, 60, interval=0.5,
-                                 what="the printed PDF")
-                pdf = sorted(new, key=lambda p: p.stat().st_mtime)[-1]
-                wait_until(lambda: pdf.stat().st_size > 0 and time.time() - pdf.stat().st_mtime > 0.5,
-                           20, what="the PDF to be written")
-                width, height = page_size(pdf)
-                self.assertEqual(landscape, width > height, f"page of {width}x{height} in {pdf.name}")
+                self.assertPaper(self.printed_pdf(before), *paper)
+
+    def test_print_portrait_and_landscape(self):
+        # The system default of scripts/printer.sh: the A4 queue PDF.
+        server = self.start_server()
+        copy, proc = self.shell_on(server)
+        self.wait_ready(server)
+        self.print_each(server, ((0, (210, 297)), (1, (297, 210)), (None, (210, 297))))
+
+    def test_the_users_default_destination_and_its_own_paper(self):
+        """The user's default (lpoptions -d writes it to ~/.cups/lpoptions) is a receipt
+        printer: pages come out on its 80 x 200 mm paper, turned for landscape. Only this
+        shell's HOME names it; the system default is left alone."""
+        self.require_queue(RECEIPT_QUEUE)
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        (copy.home_dir / ".cups").mkdir(exist_ok=True)
+        (copy.home_dir / ".cups" / "lpoptions").write_text(f"Default {RECEIPT_QUEUE}\n")
+        copy.start(self.display)
+        self.wait_ready(server)
+        self.print_each(server, ((0, (80, 200)), (1, (200, 80))))
+
+        # Two prints in a row: the second waits for the first, and each is answered.
+        server.forget()
+        before = self.pdfs()
+        for pl in (0, 1):
+            server.send("main", "post", msg={"do": "Print", "Print": {"pl": pl}})
+        wait_until(lambda: len(server.events("printed")) >= 2, 60, interval=0.3,
+                   what="both prints to be answered")
+        self.assertEqual(["ok", "ok"], [e["value"] for e in server.events("printed")])
+        wait_until(lambda: len(self.pdfs() - before) >= 2, 60, interval=0.5,
+                   what="both printed PDFs")
+
+    def test_a_stopped_or_refusing_queue_answers_the_failure(self):
+        self.require_queue(RECEIPT_QUEUE)
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        # This shell alone prints to the receipt queue (LPDEST, as lp takes it).
+        copy.start(self.display, env={"LPDEST": RECEIPT_QUEUE})
+        self.wait_ready(server)
+        self.addCleanup(self.restore_queue, RECEIPT_QUEUE)
+        for stop, restart in (("cupsdisable", "cupsenable"), ("cupsreject", "cupsaccept")):
+            with self.subTest(stop=stop):
+                subprocess.run([stop, RECEIPT_QUEUE], check=True)
+                try:
+                    server.forget()
+                    server.send("main", "post", msg={"do": "Print", "Print": {"pl": 0}})
+                    self.assertEqual(PRINT_FAILED, server.wait_event("printed", 15)["value"])
+                finally:
+                    subprocess.run([restart, RECEIPT_QUEUE], check=True)
+        # Started and accepting again: the next receipt prints.
+        server.forget()
+        server.send("main", "post", msg={"do": "Print", "Print": {"pl": 0}})
+        self.assertEqual("ok", server.wait_event("printed", 30)["value"])
+
+    def require_queue(self, name):
+        if subprocess.run(["lpstat", "-p", name], capture_output=True).returncode != 0:
+            self.fail(f"no queue {name}: run scripts/printer.sh")
+
+    @staticmethod
+    def restore_queue(name):
+        subprocess.run(["cupsenable", name], check=False)
+        subprocess.run(["cupsaccept", name], check=False)
 
     def test_no_printer_reports_the_failure(self):
         server = self.start_server()

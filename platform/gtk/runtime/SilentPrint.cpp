@@ -1,37 +1,48 @@
 #include "platform/gtk/runtime/SilentPrint.h"
 
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <thread>
 #include <utility>
 
+#include "platform/gtk/runtime/CupsDestinations.h"
 #include "platform/gtk/runtime/WebKitCompat.h"
 
 namespace platform::webkit {
 
 namespace {
 
-constexpr double kMmPerInch = 25.4;
-
-// One job, from the request to WebKit's "finished".
-struct PrintJob {
-  PrintCompletedHandler done;
-  COREWEBVIEW2_PRINT_STATUS status = COREWEBVIEW2_PRINT_STATUS_SUCCEEDED;
+// One rendering, from the request to WebKit's "finished".
+struct Rendering {
+  std::function<void(const std::string&)> done;
+  std::string path;
+  bool failed = false;
 };
 
-GtkPageSetup* PageSetupFor(const TCoreWebView2PrintSettings& settings) {
-  // The paper GTK takes for the system (the locale's default paper, as the
-  // printers of a site are normally set up), unless the settings give one.
-  GtkPaperSize* systemPaper = gtk_paper_size_new(nullptr);
-  PaperMm own{gtk_paper_size_get_width(systemPaper, GTK_UNIT_MM),
-              gtk_paper_size_get_height(systemPaper, GTK_UNIT_MM)};
-  PaperMm printed = PrintedPaper(settings, own);
-  GtkPaperSize* paper = systemPaper;
-  if (!(printed == own)) {
-    paper = gtk_paper_size_new_custom("station-shell", "station-shell", printed.width,
-                                      printed.height, GTK_UNIT_MM);
-    gtk_paper_size_free(systemPaper);
+// The shell prints only to files that CUPS then takes, so GTK needs no other
+// print backend: its CUPS backend looks for printers over D-Bus, colord and
+// the scheduler on every job, which costs from half a second to seconds.
+void UseOnlyTheFilePrinter() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    g_object_set(settings, "gtk-print-backends", "file", nullptr);
   }
+}
+
+// GTK names its file printer in the user's language.
+const char* FilePrinterName() { return g_dgettext("gtk30", "Print to File"); }
+
+GtkPageSetup* PageSetupFor(const TCoreWebView2PrintSettings& settings, PaperMm paper) {
+  GtkPaperSize* size = gtk_paper_size_new_custom("station-shell", "station-shell", paper.width,
+                                                 paper.height, GTK_UNIT_MM);
   GtkPageSetup* page = gtk_page_setup_new();
-  gtk_page_setup_set_paper_size(page, paper);
-  gtk_paper_size_free(paper);
+  gtk_page_setup_set_paper_size(page, size);
+  gtk_paper_size_free(size);
   gtk_page_setup_set_orientation(page, GTK_PAGE_ORIENTATION_PORTRAIT);
   gtk_page_setup_set_top_margin(page, settings.MarginTop, GTK_UNIT_INCH);
   gtk_page_setup_set_bottom_margin(page, settings.MarginBottom, GTK_UNIT_INCH);
@@ -41,48 +52,47 @@ GtkPageSetup* PageSetupFor(const TCoreWebView2PrintSettings& settings) {
 }
 
 void OnFailed(WebKitPrintOperation*, GError* error, gpointer data) {
-  g_warning("printing failed: %s", error ? error->message : "");
-  auto* job = static_cast<PrintJob*>(data);
-  bool noPrinter = error && error->domain == WEBKIT_PRINT_ERROR &&
-                   error->code == WEBKIT_PRINT_ERROR_PRINTER_NOT_FOUND;
-  job->status = noPrinter ? COREWEBVIEW2_PRINT_STATUS_PRINTER_UNAVAILABLE
-                          : COREWEBVIEW2_PRINT_STATUS_OTHER_ERROR;
+  g_warning("print: the page could not be rendered: %s", error ? error->message : "");
+  static_cast<Rendering*>(data)->failed = true;
 }
 
-// "finished" follows "failed" too; it ends the job either way. WebKit may
-// emit both inside webkit_print_operation_print, so the answer goes through
-// the loop: never inside the caller's Print.
+// "finished" follows "failed" too; it ends the rendering either way.
 void OnFinished(WebKitPrintOperation* operation, gpointer data) {
-  auto* job = static_cast<PrintJob*>(data);
+  std::unique_ptr<Rendering> rendering(static_cast<Rendering*>(data));
   g_signal_handlers_disconnect_by_data(operation, data);
-  RunLater([done = std::move(job->done), status = job->status] {
-    Guarded("print completion", [&] {
-      if (done) done(status);
-    });
-  });
-  delete job;
   g_object_unref(operation);
+  GStatBuf written{};
+  bool made =
+      !rendering->failed && g_stat(rendering->path.c_str(), &written) == 0 && written.st_size > 0;
+  if (!made) g_unlink(rendering->path.c_str());
+  Guarded("print rendering", [&] { rendering->done(made ? rendering->path : std::string()); });
 }
 
 }  // namespace
 
-PaperMm PrintedPaper(const TCoreWebView2PrintSettings& settings, PaperMm printerPaper) {
-  PaperMm paper = printerPaper;
-  if (settings.PageWidth > 0) paper.width = settings.PageWidth * kMmPerInch;
-  if (settings.PageHeight > 0) paper.height = settings.PageHeight * kMmPerInch;
-  if (settings.Orientation == COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE) {
-    std::swap(paper.width, paper.height);
+void RenderPdf(WebKitWebView* view, const TCoreWebView2PrintSettings& settings, PaperMm paper,
+               std::function<void(const std::string&)> done) {
+  gchar* path = nullptr;
+  GError* error = nullptr;
+  int fd = g_file_open_tmp("station-shell-print-XXXXXX.pdf", &path, &error);
+  if (fd < 0) {
+    g_warning("print: no file for the document: %s", error ? error->message : "");
+    g_clear_error(&error);
+    done(std::string());
+    return;
   }
-  return paper;
-}
+  close(fd);
+  auto* rendering = new Rendering{std::move(done), path};
+  gchar* uri = g_filename_to_uri(path, nullptr, nullptr);
+  g_free(path);
 
-void PrintSilently(WebKitWebView* view, const TCoreWebView2PrintSettings& settings,
-                   PrintCompletedHandler done) {
-  auto* job = new PrintJob{std::move(done)};
-  GtkPageSetup* page = PageSetupFor(settings);
-  // No printer named: WebKit sends the job to the system's default printer
-  // and fails with PRINTER_NOT_FOUND when there is none.
+  UseOnlyTheFilePrinter();
   GtkPrintSettings* print = gtk_print_settings_new();
+  gtk_print_settings_set_printer(print, FilePrinterName());
+  gtk_print_settings_set(print, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gtk_print_settings_set(print, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  g_free(uri);
+  GtkPageSetup* page = PageSetupFor(settings, paper);
   gtk_print_settings_set_paper_size(print, gtk_page_setup_get_paper_size(page));
   gtk_print_settings_set_orientation(print, GTK_PAGE_ORIENTATION_PORTRAIT);
   // Headers and footers: WebKitGTK never prints them, so that switch needs nothing.
@@ -94,9 +104,49 @@ void PrintSilently(WebKitWebView* view, const TCoreWebView2PrintSettings& settin
   webkit_print_operation_set_print_settings(operation, print);
   g_object_unref(page);
   g_object_unref(print);
-  g_signal_connect(operation, "failed", G_CALLBACK(OnFailed), job);
-  g_signal_connect(operation, "finished", G_CALLBACK(OnFinished), job);
+  g_signal_connect(operation, "failed", G_CALLBACK(OnFailed), rendering);
+  g_signal_connect(operation, "finished", G_CALLBACK(OnFinished), rendering);
   webkit_print_operation_print(operation);
+}
+
+namespace {
+
+PrintQueue& Queue() {
+  static CupsDestinations cups;
+  static PrintQueue queue(
+      cups,
+      PrintQueueHooks{// The print system's calls wait on the scheduler (and, for a
+                      // large document, on the upload): never on the loop.
+                      [](std::function<void()> work, std::function<void()> then) {
+                        std::thread([work = std::move(work), then = std::move(then)]() mutable {
+                          work();
+                          RunLater(std::move(then));
+                        }).detach();
+                      },
+                      [](std::function<void()> task) { RunLater(std::move(task)); },
+                      [](const std::string& pdfPath) { g_unlink(pdfPath.c_str()); }});
+  return queue;
+}
+
+const char* ReasonOf(COREWEBVIEW2_PRINT_STATUS status) {
+  return status == COREWEBVIEW2_PRINT_STATUS_PRINTER_UNAVAILABLE
+             ? "no default destination, or it is stopped or refuses jobs"
+             : "the document could not be made or sent";
+}
+
+}  // namespace
+
+void PrintSilently(PdfRenderer render, const std::string& title,
+                   const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done) {
+  Queue().Add(settings, title.empty() ? "station-shell" : title, std::move(render),
+              [done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
+                if (status != COREWEBVIEW2_PRINT_STATUS_SUCCEEDED) {
+                  g_warning("print: no job was accepted: %s", ReasonOf(status));
+                }
+                Guarded("print completion", [&] {
+                  if (done) done(status);
+                });
+              });
 }
 
 }  // namespace platform::webkit

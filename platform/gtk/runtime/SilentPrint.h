@@ -1,29 +1,31 @@
 #pragma once
-// Printing a view's page without a dialog to the system's default printer
-// (CUPS), with WebView2's print settings.
+// Printing a view's page without a dialog to the user's default print
+// destination: WebKit lays the page out on the destination's own paper and
+// renders it to a PDF file, and CUPS takes that file as a job (see
+// CupsDestinations.h). Jobs run one at a time; a Print while one is being
+// made waits for it.
 #include <webkit2/webkit2.h>
 
+#include <functional>
+#include <string>
+
 #include "platform/browser/BrowserRuntime.h"
+#include "platform/browser/PrintJobs.h"
 #include "platform/browser/WebView2Types.h"
 
 namespace platform::webkit {
 
-struct PaperMm {
-  double width = 0;
-  double height = 0;
-  bool operator==(const PaperMm&) const = default;
-};
+// Renders view's page on the paper into a new PDF file through GTK's file
+// printer; done runs once, on the main thread, with the file's path, or with
+// "" when nothing was made (no file is left then).
+void RenderPdf(WebKitWebView* view, const TCoreWebView2PrintSettings& settings, PaperMm paper,
+               std::function<void(const std::string&)> done);
 
-// The paper the job is laid out on: the system's paper unless the
-// settings give one, turned on its side for landscape. (Landscape is a paper
-// of swapped width and height in portrait: a landscape GtkPageSetup came out
-// blank on a cups-pdf queue, the swapped paper printed right.)
-PaperMm PrintedPaper(const TCoreWebView2PrintSettings& settings, PaperMm printerPaper);
-
-// Starts the job; done runs once, later, from the main loop: SUCCEEDED when
-// the job was handed to the printer, PRINTER_UNAVAILABLE without a default
-// printer, OTHER_ERROR when WebKit reports another failure.
-void PrintSilently(WebKitWebView* view, const TCoreWebView2PrintSettings& settings,
-                   PrintCompletedHandler done);
+// Queues a job; render makes its document when the job's turn comes. done
+// runs once, later, from the main loop: SUCCEEDED when CUPS accepted the job,
+// PRINTER_UNAVAILABLE without a usable default destination (none, stopped,
+// refusing jobs), OTHER_ERROR when the document could not be made or sent.
+void PrintSilently(PdfRenderer render, const std::string& title,
+                   const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done);
 
 }  // namespace platform::webkit

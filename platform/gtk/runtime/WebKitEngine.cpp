@@ -6,6 +6,7 @@
 #include "platform/gtk/runtime/AssetUris.h"
 #include "platform/gtk/runtime/KeyMapping.h"
 #include "platform/gtk/runtime/NavigationErrors.h"
+#include "platform/gtk/runtime/PrintSnapshot.h"
 #include "platform/gtk/runtime/SilentPrint.h"
 #include "platform/gtk/runtime/WebKitCompat.h"
 #include "platform/gtk/runtime/WebKitRuntime.h"
@@ -160,6 +161,9 @@ void WebKitEngine::CreateView() {
 
 WebKitEngine::~WebKitEngine() {
   *self_ = nullptr;
+  for (WebKitWebView* printView : printViews_) {
+    g_object_set_data(G_OBJECT(printView), kEngineKey, nullptr);
+  }
   if (view_) {
     runtime_.ViewDestroyed(view_);
     g_signal_handlers_disconnect_by_data(view_, this);
@@ -254,10 +258,129 @@ void WebKitEngine::SetVirtualHostNameToFolderMapping(const std::string& host,
 void WebKitEngine::Print(const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done) {
   if (!view_) return;
   std::weak_ptr<WebKitEngine*> weak = self_;
-  PrintSilently(view_, settings, [weak, done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
+  // The job may wait for earlier ones: the engine is looked up when its turn comes.
+  auto render = [weak](const TCoreWebView2PrintSettings& jobSettings, PaperMm paper,
+                       std::function<void(const std::string&)> rendered) {
     auto alive = weak.lock();
-    if (alive && *alive && done) done(status);  // a closed browser hears nothing
-  });
+    if (!alive || !*alive) {
+      rendered(std::string());  // the window closed while the job waited
+      return;
+    }
+    (*alive)->RenderForPrint(jobSettings, paper, std::move(rendered));
+  };
+  const char* title = webkit_web_view_get_title(view_);
+  PrintSilently(render, title ? title : "", settings,
+                [weak, done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
+                  auto alive = weak.lock();
+                  if (alive && *alive && done) done(status);  // a closed browser hears nothing
+                });
+}
+
+namespace {
+
+struct SnapshotRequest {
+  std::weak_ptr<WebKitEngine*> engine;
+  TCoreWebView2PrintSettings settings;
+  PaperMm paper;
+  std::function<void(const std::string&)> done;
+};
+
+}  // namespace
+
+void WebKitEngine::RenderForPrint(const TCoreWebView2PrintSettings& settings, PaperMm paper,
+                                  std::function<void(const std::string&)> done) {
+  auto* request = new SnapshotRequest{self_, settings, paper, std::move(done)};
+  webkit_web_view_evaluate_javascript(
+      view_, kPrintSnapshotScript, -1, kPrintSnapshotWorld, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<SnapshotRequest> request(static_cast<SnapshotRequest*>(data));
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        std::string html;
+        if (value && jsc_value_is_string(value)) {
+          char* text = jsc_value_to_string(value);
+          html = text;
+          g_free(text);
+        }
+        if (value) g_object_unref(value);
+        auto alive = request->engine.lock();
+        if (!alive || !*alive) {
+          g_clear_error(&error);
+          request->done(std::string());
+          return;
+        }
+        WebKitEngine& engine = **alive;
+        if (html.empty()) {
+          // No snapshot: the page's own view renders it, holding the page up meanwhile.
+          g_warning("print: no snapshot of the page (%s); printing the page itself",
+                    error ? error->message : "no text");
+          g_clear_error(&error);
+          RenderPdf(engine.view_, request->settings, request->paper, std::move(request->done));
+          return;
+        }
+        engine.RenderSnapshot(html, request->settings, request->paper, std::move(request->done));
+      },
+      request);
+}
+
+struct WebKitEngine::PrintViewLoading {
+  std::weak_ptr<WebKitEngine*> engine;
+  GtkWidget* window;
+  TCoreWebView2PrintSettings settings;
+  PaperMm paper;
+  std::function<void(const std::string&)> done;
+};
+
+void WebKitEngine::OnPrintViewLoaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  std::unique_ptr<PrintViewLoading> loading(static_cast<PrintViewLoading*>(data));
+  g_signal_handlers_disconnect_by_data(view, data);
+  // Gone with the print: the view, its window and its web process.
+  auto finish = [engine = loading->engine, window = loading->window, view,
+                 done = std::move(loading->done)](const std::string& pdfPath) {
+    RunLater([engine, window, view] {
+      auto alive = engine.lock();
+      if (alive && *alive) {
+        auto& views = (*alive)->printViews_;
+        views.erase(std::remove(views.begin(), views.end(), view), views.end());
+      }
+      g_object_set_data(G_OBJECT(view), kEngineKey, nullptr);
+      gtk_widget_destroy(window);
+    });
+    done(pdfPath);
+  };
+  auto alive = loading->engine.lock();
+  if (!alive || !*alive) {
+    finish(std::string());
+    return;
+  }
+  RenderPdf(view, loading->settings, loading->paper, std::move(finish));
+}
+
+void WebKitEngine::RenderSnapshot(const std::string& html,
+                                  const TCoreWebView2PrintSettings& settings, PaperMm paper,
+                                  std::function<void(const std::string&)> done) {
+  // A view of its own, hence a web process of its own, with the page's user
+  // agent and no scripts: it only lays the snapshot out and renders it.
+  WebKitSettings* printSettings = webkit_settings_new_with_settings(
+      "enable-javascript-markup", FALSE, "hardware-acceleration-policy",
+      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "user-agent",
+      webkit_settings_get_user_agent(settings_), nullptr);
+  auto* printView = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", runtime_.Context(), "settings", printSettings, nullptr));
+  g_object_unref(printSettings);
+  GtkWidget* window = gtk_offscreen_window_new();  // owns the view
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(printView));
+  gtk_widget_show_all(window);
+  // Its local.assets addresses are served from this engine's folders.
+  g_object_set_data(G_OBJECT(printView), kEngineKey, this);
+  printViews_.push_back(printView);
+
+  auto* loading = new PrintViewLoading{self_, window, settings, paper, std::move(done)};
+  g_signal_connect(printView, "load-changed", G_CALLBACK(OnPrintViewLoaded), loading);
+  const char* base = webkit_web_view_get_uri(view_);
+  webkit_web_view_load_html(printView, html.c_str(), base ? base : "about:blank");
 }
 
 void WebKitEngine::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) {

@@ -1,9 +1,11 @@
 #pragma once
 // One browser of the shell: a WebKitWebView in its host widget, translating
 // WebKit's signals into WebView2's events. The signals are connected in
-// AttachViewHandlers(); the decisions stay with the shell's forms. The view exists from EngineCreated on.
+// AttachViewHandlers(); the decisions stay with the shell's forms. The view exists from
+// EngineCreated on.
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/browser/BrowserRuntime.h"
+#include "platform/browser/PrintJobs.h"
 
 namespace platform::webkit {
 
@@ -52,6 +55,14 @@ class WebKitEngine : public BrowserEngine {
     unsigned httpStatus = 0;
   };
 
+  // Renders the page as it stands for a print: a snapshot of it laid out in a
+  // print view of its own web process (see PrintSnapshot.h).
+  void RenderForPrint(const TCoreWebView2PrintSettings& settings, PaperMm paper,
+                      std::function<void(const std::string&)> done);
+  void RenderSnapshot(const std::string& html, const TCoreWebView2PrintSettings& settings,
+                      PaperMm paper, std::function<void(const std::string&)> done);
+  struct PrintViewLoading;
+  static void OnPrintViewLoaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
   void AttachViewHandlers();
   void CreateView();
   void RaiseNavigationStarting(const std::string& uri, bool redirected, bool byUser);
@@ -86,6 +97,7 @@ class WebKitEngine : public BrowserEngine {
   std::string decidedUri_;
   bool decidedByUser_ = false;
   std::map<std::string, std::string> hostFolders_;  // lower-case host -> folder
+  std::vector<WebKitWebView*> printViews_;          // serve this engine's hosts while they render
   // Cleared when the engine goes, so that late callbacks find no engine.
   std::shared_ptr<WebKitEngine*> self_;
 };

@@ -1,0 +1,309 @@
+"""Printing benchmark: the station shell against the floor (bench/floor/minimal_webkit.cpp
+doing a plain WebKit print operation to the default printer) and `chromium --kiosk-printing`
+with window.print(), on the same pages and the same print queue.
+
+For each program and page, the program is started once and prints the page `--prints`
+times, one after the other. Measured per print:
+  printed   ms from the page posting "Print" until the host calls printed(...)
+            (shell and floor; chromium has no such answer)
+  arrival   seconds from the page's "printing" report until the job's document has
+            fully arrived in CUPS (the last write of its spool file), for all three
+  stall     the longest gap between two animation frames of the page from the post
+            until 300 ms after printed(...) (or for --watch seconds)
+
+The queue is a cups-pdf queue of the benchmark's own (StationBench, A4), made the
+default of the three programs alone (LPDEST and PRINTER in their environment); it is
+removed at the end. Pages: the demo's main page and a receipt in Chinese (pages/receipt.html).
+
+    python3 bench/print_bench.py --build build [--prints 5] [--programs shell,floor,chromium]
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+import bench  # noqa: E402  (bench/bench.py: display, server, programs)
+
+QUEUE = "StationBench"
+SPOOL = Path("/var/spool/cups")
+PPD = Path("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")
+PAGES = {"main": "", "receipt": "/bench/receipt.html"}
+CHROMIUM_FLAGS = ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                  "--disable-component-update", "--disable-sync", "--kiosk-printing"]
+GOAL_PRINTED_S = 1.5
+GOAL_STALL_MS = 100
+
+
+def log(text):
+    print(f"print-bench: {text}", flush=True)
+
+
+# -- the queue and its spool -----------------------------------------------------------
+
+def sudo():
+    return [] if os.geteuid() == 0 else ["sudo"]
+
+
+def add_queue():
+    subprocess.run(sudo() + ["lpadmin", "-p", QUEUE, "-E", "-v", "cups-pdf:/", "-P", str(PPD)],
+                   check=True, stderr=subprocess.DEVNULL)
+    subprocess.run(sudo() + ["cupsenable", QUEUE], check=True)
+    subprocess.run(sudo() + ["cupsaccept", QUEUE], check=True)
+
+
+def remove_queue():
+    subprocess.run(sudo() + ["cancel", "-a", QUEUE], check=False, stderr=subprocess.DEVNULL)
+    subprocess.run(sudo() + ["lpadmin", "-x", QUEUE], check=False)
+
+
+class SpoolWatch:
+    """Watches the scheduler's spool folder: for each job of QUEUE, the last time its
+    document file was written (CLOCK_MONOTONIC seconds), which is when the whole
+    document had arrived. cupsd removes the file once the job is done, so it is
+    looked at every few milliseconds."""
+
+    def __init__(self):
+        self.arrivals = {}  # job id -> monotonic seconds of the document's last write
+        self._ours = {}     # job id -> whether the job is on QUEUE
+        self._stop = threading.Event()
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+
+    def _is_ours(self, job):
+        if job not in self._ours:
+            try:
+                control = (SPOOL / f"c{job:05d}").read_bytes()
+            except OSError:
+                return False  # not written yet: asked again next time
+            self._ours[job] = f"/printers/{QUEUE}".encode() in control
+        return self._ours[job]
+
+    def _run(self):
+        while not self._stop.is_set():
+            offset = time.time() - time.monotonic()
+            try:
+                names = os.listdir(SPOOL)
+            except OSError:
+                names = []
+            for name in names:
+                match = re.fullmatch(r"d(\d+)-001", name)
+                if not match:
+                    continue
+                job = int(match.group(1))
+                try:
+                    written = os.stat(SPOOL / name).st_mtime_ns / 1e9 - offset
+                except OSError:
+                    continue
+                if self._is_ours(job):
+                    with self._lock:
+                        self.arrivals[job] = max(self.arrivals.get(job, 0), written)
+            self._stop.wait(0.005)
+
+    def jobs(self):
+        with self._lock:
+            return dict(self.arrivals)
+
+
+# -- programs -----------------------------------------------------------------------------
+
+class Printing:
+    """A program of bench.py, set up to print to QUEUE, on one page."""
+
+    def __init__(self, program, path, how):
+        self.program, self.path, self.how = program, path, how
+        program.extra_env.update(LPDEST=QUEUE, PRINTER=QUEUE)
+
+    def start(self, run_id):
+        return self.program.start(run_id)
+
+
+class ShellOn(bench.Shell):
+    """The shell on a page other than its home page: the copy's settings point there."""
+
+    def __init__(self, display, server, work, program_dir, path):
+        super().__init__(display, server, work, program_dir)
+        self.path = path
+
+    def command(self, folder):
+        argv, cwd = super().command(folder)
+        if self.path:
+            self._point_at(cwd, self.server.address + self.path)
+        return argv, cwd
+
+
+class FloorOn(bench.Floor):
+    def __init__(self, display, server, work, binary, path):
+        super().__init__(display, server, work, binary)
+        self.path = path
+
+    def command(self, folder):
+        return [str(self.binary), self.server.address + self.path, "max"], folder
+
+
+class ChromiumOn(bench.Chromium):
+    def __init__(self, display, server, work, path):
+        super().__init__(display, server, work)
+        self.path = path
+
+    def command(self, folder):
+        return [bench.CHROMIUM, f"--app={self.server.address + self.path}",
+                f"--user-data-dir={folder / 'profile'}", "--password-store=basic",
+                "--start-maximized"] + CHROMIUM_FLAGS, folder
+
+
+# -- one program on one page ----------------------------------------------------------
+
+def measure(printing, page, run_id, prints, watch, spool):
+    server = printing.program.server
+    server.reset()
+    proc = printing.start(run_id)
+    results = []
+    try:
+        if server.wait_report(90, event="loaded", win="main") is None:
+            raise RuntimeError("the page did not load within 90 s")
+        time.sleep(3)  # past WebKit's busy spell after the first paint
+        for n in range(prints):
+            known = set(spool.jobs())
+            count = len([r for r in server.reports if r.get("event") == "printing"])
+            value = server.run_command("main", watch + 60, op="print", pl=0, how=printing.how,
+                                       watch=int(watch * 1000))
+            sent = [r for r in server.reports if r.get("event") == "printing"][count]["arrival"]
+            # The job's document: the first new job of the queue, once written.
+            deadline = time.monotonic() + 60
+            arrival = None
+            while time.monotonic() < deadline:
+                new = {j: t for j, t in spool.jobs().items() if j not in known}
+                if new:
+                    job = min(new)
+                    time.sleep(0.5)  # the upload may still be going on
+                    arrival = spool.jobs()[job] - sent
+                    break
+                time.sleep(0.05)
+            printed = value.get("printedMs")
+            results.append({
+                "program": printing.program.name, "page": page, "print": n,
+                "printed_s": printed / 1000 if printed is not None else None,
+                "answer": value.get("answer"),
+                "arrival_s": arrival,
+                "stall_ms": value.get("longestGapMs"),
+            })
+            log(f"{printing.program.name} {page} #{n + 1}: printed "
+                f"{bench.fmt(results[-1]['printed_s'])} s ({value.get('answer')}), arrival "
+                f"{bench.fmt(arrival)} s, longest frame gap {bench.fmt(value.get('longestGapMs'), 0)} ms")
+            time.sleep(1)
+    except Exception as error:  # noqa: BLE001  (a failed run is reported, the others go on)
+        log(f"{printing.program.name} {page}: {error}")
+        results.append({"program": printing.program.name, "page": page, "error": str(error)})
+    finally:
+        printing.program.stop(proc)
+    return results
+
+
+def summary_table(results, programs):
+    lines = ["| page | program | printed(...) median | arrival in CUPS median | longest frame gap (max of medians) | prints |",
+             "|---|---|---|---|---|---|"]
+    rows = {}
+    for page in PAGES:
+        for name in programs:
+            mine = [r for r in results if r.get("page") == page and r.get("program") == name
+                    and "error" not in r]
+            if not mine:
+                continue
+            printed = bench.median([r["printed_s"] for r in mine])
+            arrival = bench.median([r["arrival_s"] for r in mine])
+            stall = bench.median([r["stall_ms"] for r in mine])
+            worst = max((r["stall_ms"] or 0) for r in mine)
+            rows[(page, name)] = {"printed": printed, "arrival": arrival, "stall": stall, "worst": worst}
+            lines.append(f"| {page} | {name} | {bench.fmt(printed, 2, ' s')} | "
+                         f"{bench.fmt(arrival, 2, ' s')} | {bench.fmt(stall, 0, ' ms')} "
+                         f"(worst {bench.fmt(worst, 0, ' ms')}) | {len(mine)} |")
+    lines.append("")
+    shell_main = rows.get(("main", "shell"))
+    if shell_main:
+        lines.append(f"- shell, main page: printed(\"ok\") median {bench.fmt(shell_main['printed'], 2, ' s')} "
+                     f"(goal <= {GOAL_PRINTED_S} s): {bench.verdict(shell_main['printed'] is not None and shell_main['printed'] <= GOAL_PRINTED_S)}")
+        lines.append(f"- shell, main page: longest frame gap {bench.fmt(shell_main['worst'], 0, ' ms')} "
+                     f"(goal < {GOAL_STALL_MS} ms): {bench.verdict(shell_main['worst'] < GOAL_STALL_MS)}")
+    for page in PAGES:
+        shell = rows.get((page, "shell"))
+        for other in ("floor", "chromium"):
+            theirs = rows.get((page, other))
+            if shell and theirs and shell["arrival"] is not None and theirs["arrival"] is not None:
+                lines.append(f"- {page}: shell to CUPS {bench.fmt(shell['arrival'], 2, ' s')} vs {other} "
+                             f"{bench.fmt(theirs['arrival'], 2, ' s')}: "
+                             f"{bench.verdict(shell['arrival'] < theirs['arrival'])}")
+    return "\n".join(lines) + "\n"
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=str(bench.REPO / "build"))
+    parser.add_argument("--prints", type=int, default=5)
+    parser.add_argument("--watch", type=float, default=15.0,
+                        help="seconds a print is watched when no printed(...) comes")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--programs", default="shell,floor,chromium")
+    parser.add_argument("--pages", default=",".join(PAGES))
+    parser.add_argument("--out", default=None)
+    args = parser.parse_args(argv)
+
+    build = Path(args.build).resolve()
+    wanted = args.programs.split(",")
+    if "chromium" in wanted and not bench.CHROMIUM:
+        log("chromium is not installed (bench/run.sh --print installs it); left out")
+        wanted.remove("chromium")
+    if not PPD.exists():
+        raise SystemExit("print-bench: no cups-pdf driver; run scripts/setup.sh and scripts/printer.sh")
+
+    out = Path(args.out) if args.out else build / "bench" / "print-results.md"
+    out.parent.mkdir(parents=True, exist_ok=True)
+    display = bench.VirtualDisplay().start()
+    server = bench.BenchServer(args.port)
+    work = Path(tempfile.mkdtemp(prefix="print-bench-"))
+    add_queue()
+    spool = SpoolWatch()
+    results = []
+    try:
+        for page in args.pages.split(","):
+            path = PAGES[page]
+            makers = {
+                "shell": lambda: Printing(ShellOn(display, server, work, build / "station-shell", path),
+                                          path, "message"),
+                "floor": lambda: Printing(FloorOn(display, server, work, build / "bench" / "minimal_webkit",
+                                                  path), path, "message"),
+                "chromium": lambda: Printing(ChromiumOn(display, server, work, path), path, "window.print"),
+            }
+            for name in wanted:
+                results += measure(makers[name](), page, f"{page}", args.prints, args.watch, spool)
+    finally:
+        spool.stop()
+        remove_queue()
+        server.stop()
+        display.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+    text = "# Printing\n\n" + summary_table(results, wanted)
+    out.write_text(text)
+    out.with_suffix(".json").write_text(json.dumps(results, indent=1))
+    print(text)
+    log(f"results in {out}")
+
+
+if __name__ == "__main__":
+    main()

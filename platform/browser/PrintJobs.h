@@ -1,0 +1,101 @@
+#pragma once
+// Silent print jobs, one at a time: the printer side (the user's default
+// destination, its paper and state, the submission) is reached through
+// PrintDestinations, the page is rendered to a PDF file by the engine, and
+// each job's outcome comes back through the user-interface loop.
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/browser/BrowserRuntime.h"
+#include "platform/browser/WebView2Types.h"
+
+namespace platform {
+
+struct PaperMm {
+  double width = 0;
+  double height = 0;
+  bool operator==(const PaperMm&) const = default;
+};
+
+// The paper a job is laid out on: the destination's own paper, with a side
+// replaced where the settings give a page width or height, turned on its side
+// for landscape. (Landscape is a paper of swapped width and height printed in
+// portrait: a landscape page setup came out blank on a cups-pdf queue.)
+PaperMm PrintedPaper(const TCoreWebView2PrintSettings& settings, PaperMm destinationPaper);
+
+// A print destination as the print system reports it.
+struct PrintDestination {
+  std::string name;
+  PaperMm media;  // its default media
+  bool stopped = false;
+  bool acceptingJobs = true;
+};
+
+// Whether a job may go to the destination: SUCCEEDED, or PRINTER_UNAVAILABLE
+// without a destination or when it is stopped or refuses jobs.
+COREWEBVIEW2_PRINT_STATUS DestinationStatus(const std::optional<PrintDestination>& destination);
+
+// The printer side. Called away from the user-interface thread.
+class PrintDestinations {
+ public:
+  virtual ~PrintDestinations() = default;
+  // The user's default destination, as the print commands pick it; none when
+  // there is no default or the print system cannot be reached.
+  virtual std::optional<PrintDestination> DefaultDestination() = 0;
+  // Sends the PDF file, laid out on paper, as one job: the job id, or 0 when
+  // no job was accepted. The job asks for that paper, so that the print
+  // system neither scales nor turns the pages to its default paper.
+  virtual int SubmitPdf(const PrintDestination& destination, const std::string& title,
+                        const std::string& pdfPath, PaperMm paper) = 0;
+};
+
+// Renders the page on the paper into a new PDF file; done runs once, on the
+// user-interface thread, with the file's path or with "" when it failed (no
+// file is left then).
+using PdfRenderer = std::function<void(const TCoreWebView2PrintSettings& settings, PaperMm paper,
+                                       std::function<void(const std::string& pdfPath)> done)>;
+
+struct PrintQueueHooks {
+  // Runs work away from the user-interface thread, then `then` on it.
+  std::function<void(std::function<void()> work, std::function<void()> then)> inBackground;
+  // Runs task from the user-interface loop, after the current call returns.
+  std::function<void(std::function<void()> task)> later;
+  // Removes a rendered document once the print system has had it (called
+  // away from the user-interface thread, after the submission).
+  std::function<void(const std::string& pdfPath)> discard;
+};
+
+class PrintQueue {
+ public:
+  PrintQueue(PrintDestinations& destinations, PrintQueueHooks hooks);
+  PrintQueue(const PrintQueue&) = delete;
+  PrintQueue& operator=(const PrintQueue&) = delete;
+
+  // Queues a job; done runs once, from the loop, with SUCCEEDED only when
+  // the destination accepted the job. A job added while another is being
+  // made waits for it.
+  void Add(const TCoreWebView2PrintSettings& settings, const std::string& title, PdfRenderer render,
+           PrintCompletedHandler done);
+  std::size_t Pending() const { return jobs_.size(); }
+
+ private:
+  struct Job {
+    TCoreWebView2PrintSettings settings;
+    std::string title;
+    PdfRenderer render;
+    PrintCompletedHandler done;
+  };
+  void StartNext();
+  void Rendered(const PrintDestination& destination, PaperMm paper, const std::string& pdfPath);
+  void Finish(COREWEBVIEW2_PRINT_STATUS status);
+
+  PrintDestinations& destinations_;
+  PrintQueueHooks hooks_;
+  std::deque<Job> jobs_;  // the front one is being made while running_
+  bool running_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,243 @@
+// Silent print jobs: the paper a page is laid out on, and each job's answer
+// for what the print system says, with the print system and the renderer
+// replaced by fakes.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/browser/PrintJobs.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr PaperMm kA4{210, 297};
+constexpr PaperMm kReceipt{80, 200};
+
+TEST(PrintedPaper, TheDestinationsPaperTurnedForLandscapeWithGivenSidesReplaced) {
+  struct Case {
+    const char* what;
+    PaperMm destination;
+    COREWEBVIEW2_PRINT_ORIENTATION orientation;
+    double pageWidth, pageHeight;  // inches, 0: the destination's
+    PaperMm expected;
+  };
+  const auto portrait = COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT;
+  const auto landscape = COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE;
+  const Case cases[] = {
+      {"A4 as it is", kA4, portrait, 0, 0, kA4},
+      {"A4 turned", kA4, landscape, 0, 0, {297, 210}},
+      {"receipt roll as it is", kReceipt, portrait, 0, 0, kReceipt},
+      {"receipt roll turned", kReceipt, landscape, 0, 0, {200, 80}},
+      {"a given height replaces that side only", kA4, portrait, 0, 1, {210, 25.4}},
+      {"a given width replaces that side only", kReceipt, portrait, 2, 0, {50.8, 200}},
+      {"both given, then turned", kA4, landscape, 8.5, 11, {11 * 25.4, 8.5 * 25.4}},
+  };
+  for (const Case& c : cases) {
+    TCoreWebView2PrintSettings settings;
+    settings.Orientation = c.orientation;
+    settings.PageWidth = c.pageWidth;
+    settings.PageHeight = c.pageHeight;
+    PaperMm paper = PrintedPaper(settings, c.destination);
+    EXPECT_DOUBLE_EQ(paper.width, c.expected.width) << c.what;
+    EXPECT_DOUBLE_EQ(paper.height, c.expected.height) << c.what;
+  }
+}
+
+// The print system: a default destination (or none) and what it does with a job.
+class FakeDestinations : public PrintDestinations {
+ public:
+  std::optional<PrintDestination> destination;
+  int nextJobId = 41;                  // 0: the scheduler takes no job
+  std::vector<std::string> submitted;  // "destination:file"
+  std::vector<PaperMm> papers;         // the paper each job asked for
+  int lookups = 0;
+
+  std::optional<PrintDestination> DefaultDestination() override {
+    ++lookups;
+    return destination;
+  }
+  int SubmitPdf(const PrintDestination& to, const std::string&, const std::string& pdfPath,
+                PaperMm paper) override {
+    submitted.push_back(to.name + ":" + pdfPath);
+    papers.push_back(paper);
+    return nextJobId == 0 ? 0 : nextJobId++;
+  }
+};
+
+PrintDestination Queue(const char* name, PaperMm media) {
+  PrintDestination destination;
+  destination.name = name;
+  destination.media = media;
+  return destination;
+}
+
+class PrintQueueTest : public ::testing::Test {
+ protected:
+  // Background work and loop tasks wait until the test runs them, so that
+  // the test sees what happens in between.
+  std::deque<std::function<void()>> loop;
+  FakeDestinations cups;
+  PrintQueue queue{
+      cups, PrintQueueHooks{[this](std::function<void()> work, std::function<void()> then) {
+                              loop.push_back([work, then, this] {
+                                work();
+                                loop.push_back(then);
+                              });
+                            },
+                            [this](std::function<void()> task) { loop.push_back(task); },
+                            [this](const std::string& pdfPath) { discarded.push_back(pdfPath); }}};
+  std::vector<std::string> discarded;
+
+  struct Rendering {
+    PaperMm paper;
+    std::function<void(const std::string&)> done;
+  };
+  std::vector<Rendering> renderings;  // asked for, in order
+  std::vector<std::string> answers;   // "job N: status"
+
+  void RunLoop() {
+    while (!loop.empty()) {
+      auto task = std::move(loop.front());
+      loop.pop_front();
+      task();
+    }
+  }
+
+  void Print(int job,
+             COREWEBVIEW2_PRINT_ORIENTATION orientation = COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT) {
+    TCoreWebView2PrintSettings settings;
+    settings.Orientation = orientation;
+    queue.Add(
+        settings, "receipt",
+        [this](const TCoreWebView2PrintSettings&, PaperMm paper,
+               std::function<void(const std::string&)> done) {
+          renderings.push_back({paper, std::move(done)});
+        },
+        [this, job](COREWEBVIEW2_PRINT_STATUS status) {
+          answers.push_back("job " + std::to_string(job) + ": " + Name(status));
+        });
+  }
+
+  static std::string Name(COREWEBVIEW2_PRINT_STATUS status) {
+    switch (status) {
+      case COREWEBVIEW2_PRINT_STATUS_SUCCEEDED:
+        return "ok";
+      case COREWEBVIEW2_PRINT_STATUS_PRINTER_UNAVAILABLE:
+        return "no printer";
+      default:
+        return "failed";
+    }
+  }
+};
+
+TEST_F(PrintQueueTest, AJobAcceptedByTheDefaultDestinationIsOkOnItsPaper) {
+  cups.destination = Queue("receipts", kReceipt);
+  Print(1, COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE);
+  EXPECT_TRUE(answers.empty()) << "answered inside the caller's call";
+  RunLoop();
+  ASSERT_EQ(renderings.size(), 1u);
+  EXPECT_EQ(renderings[0].paper, (PaperMm{200, 80}));
+  EXPECT_TRUE(answers.empty()) << "answered before the document was made";
+  renderings[0].done("/tmp/job1.pdf");
+  EXPECT_TRUE(answers.empty()) << "answered before CUPS took the job";
+  RunLoop();
+  EXPECT_EQ(cups.submitted, std::vector<std::string>{"receipts:/tmp/job1.pdf"});
+  EXPECT_EQ(cups.papers, std::vector<PaperMm>{(PaperMm{200, 80})})
+      << "the job asks for the turned paper";
+  EXPECT_EQ(answers, std::vector<std::string>{"job 1: ok"});
+}
+
+TEST_F(PrintQueueTest, EveryDestinationStateAndFailureHasItsAnswer) {
+  struct Case {
+    const char* what;
+    std::optional<PrintDestination> destination;
+    bool renders;  // the page is laid out at all
+    bool documentMade;
+    int jobId;  // what the scheduler answers the submission
+    const char* answer;
+  };
+  PrintDestination stopped = Queue("stopped", kA4);
+  stopped.stopped = true;
+  PrintDestination rejecting = Queue("rejecting", kA4);
+  rejecting.acceptingJobs = false;
+  const Case cases[] = {
+      {"accepted", Queue("a4", kA4), true, true, 7, "job 1: ok"},
+      {"no default destination", std::nullopt, false, false, 7, "job 1: no printer"},
+      {"stopped queue", stopped, false, false, 7, "job 1: no printer"},
+      {"queue refusing jobs", rejecting, false, false, 7, "job 1: no printer"},
+      {"a destination without paper", Queue("odd", {0, 0}), false, false, 7, "job 1: failed"},
+      {"the document could not be made", Queue("a4", kA4), true, false, 7, "job 1: failed"},
+      {"the scheduler took no job", Queue("a4", kA4), true, true, 0, "job 1: failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    renderings.clear();
+    answers.clear();
+    cups.submitted.clear();
+    cups.destination = c.destination;
+    cups.nextJobId = c.jobId;
+    Print(1);
+    RunLoop();
+    ASSERT_EQ(renderings.size(), c.renders ? 1u : 0u);
+    if (c.renders) {
+      renderings[0].done(c.documentMade ? "/tmp/page.pdf" : "");
+      RunLoop();
+    }
+    EXPECT_EQ(cups.submitted.size(), c.documentMade ? 1u : 0u);
+    // A made document is removed, whatever the scheduler answered.
+    EXPECT_EQ(discarded, c.documentMade ? std::vector<std::string>{"/tmp/page.pdf"}
+                                        : std::vector<std::string>{});
+    discarded.clear();
+    EXPECT_EQ(answers, std::vector<std::string>{c.answer});
+  }
+}
+
+TEST_F(PrintQueueTest, APrintWhileOneIsBeingMadeWaitsAndEachGetsItsOwnAnswer) {
+  cups.destination = Queue("a4", kA4);
+  Print(1);
+  RunLoop();
+  ASSERT_EQ(renderings.size(), 1u);
+  Print(2);
+  Print(3);
+  RunLoop();
+  EXPECT_EQ(renderings.size(), 1u) << "a second document was started meanwhile";
+  EXPECT_EQ(queue.Pending(), 3u);
+
+  // The first fails; the others still print, one after the other.
+  renderings[0].done("");
+  RunLoop();
+  ASSERT_EQ(renderings.size(), 2u);
+  renderings[1].done("/tmp/2.pdf");
+  RunLoop();
+  ASSERT_EQ(renderings.size(), 3u);
+  renderings[2].done("/tmp/3.pdf");
+  RunLoop();
+  EXPECT_EQ(answers, (std::vector<std::string>{"job 1: failed", "job 2: ok", "job 3: ok"}));
+  EXPECT_EQ(queue.Pending(), 0u);
+}
+
+TEST_F(PrintQueueTest, EachJobLooksTheDestinationUpAgain) {
+  cups.destination = Queue("a4", kA4);
+  Print(1);
+  RunLoop();
+  renderings[0].done("/tmp/1.pdf");
+  RunLoop();
+  // The user picked another default (lpoptions -d) between two receipts.
+  cups.destination = Queue("receipts", kReceipt);
+  Print(2);
+  RunLoop();
+  ASSERT_EQ(renderings.size(), 2u);
+  EXPECT_EQ(renderings[1].paper, kReceipt);
+  renderings[1].done("/tmp/2.pdf");
+  RunLoop();
+  EXPECT_EQ(cups.submitted, (std::vector<std::string>{"a4:/tmp/1.pdf", "receipts:/tmp/2.pdf"}));
+  EXPECT_EQ(cups.lookups, 2);
+  EXPECT_EQ(answers, (std::vector<std::string>{"job 1: ok", "job 2: ok"}));
+}
+
+}  // namespace
