@@ -9,7 +9,7 @@ times, one after the other. Measured per print:
   arrival   seconds from the page's "printing" report until the job's document has
             fully arrived in CUPS (the last write of its spool file), for all three
   stall     the longest gap between two animation frames of the page from the post
-            until 300 ms after printed(...) (or for --watch seconds)
+            until 300 ms after printed(...), or until 2 s after window.print() returned
 
 The queue is a cups-pdf queue of the benchmark's own (StationBench, A4), made the
 default of the three programs alone (LPDEST and PRINTER in their environment); it is
@@ -175,13 +175,14 @@ def measure(printing, page, run_id, prints, watch, spool):
     proc = printing.start(run_id)
     results = []
     try:
-        if server.wait_report(90, event="loaded", win="main") is None:
+        loaded = server.wait_report(90, event="loaded", win="main")
+        if loaded is None:
             raise RuntimeError("the page did not load within 90 s")
         time.sleep(3)  # past WebKit's busy spell after the first paint
         for n in range(prints):
             known = set(spool.jobs())
             count = len([r for r in server.reports if r.get("event") == "printing"])
-            value = server.run_command("main", watch + 60, op="print", pl=0, how=printing.how,
+            value = server.run_command(loaded["page"], watch + 60, op="print", pl=0, how=printing.how,
                                        watch=int(watch * 1000))
             sent = [r for r in server.reports if r.get("event") == "printing"][count]["arrival"]
             # The job's document: the first new job of the queue, once written.
@@ -255,8 +256,8 @@ def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=str(bench.REPO / "build"))
     parser.add_argument("--prints", type=int, default=5)
-    parser.add_argument("--watch", type=float, default=15.0,
-                        help="seconds a print is watched when no printed(...) comes")
+    parser.add_argument("--watch", type=float, default=120.0,
+                        help="seconds a print waits at most for printed(...)")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--programs", default="shell,floor,chromium")
     parser.add_argument("--pages", default=",".join(PAGES))

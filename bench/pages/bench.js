@@ -15,8 +15,9 @@
 //                                      message (how "message") or window.print();
 //                                      answers the ms until printed(...) came (null
 //                                      without one) and the longest gap between two
-//                                      animation frames, watched for `watch` ms or
-//                                      until 300 ms after printed(...)
+//                                      animation frames, watched until 300 ms after
+//                                      printed(...) (at most `watch` ms), or until 2 s
+//                                      after window.print() returned
 (function () {
   "use strict";
 
@@ -127,6 +128,8 @@
       function finish() {
         if (finished) return;
         finished = true;
+        // A page that drew no frame at all since the last one stalled until now.
+        longest = Math.max(longest, performance.now() - last);
         resolve({ printedMs: answered, answer: answer, longestGapMs: longest });
       }
       function frame(t) {
@@ -144,9 +147,9 @@
       };
       setTimeout(finish, command.watch);
       if (command.how === "window.print") {
+        // No answer comes: watched until a while after window.print() returned.
         window.print();
-        // The frames window.print() held up count as well.
-        longest = Math.max(longest, performance.now() - last);
+        setTimeout(finish, 2000);
       } else {
         window._toSoft({ do: "Print", Print: { pl: command.pl } });
       }
