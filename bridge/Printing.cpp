@@ -5,6 +5,7 @@
 #include "bridge/PageParams.h"
 #include "childwindow/uwin.h"
 #include "mainwindow/uMain.h"
+#include "platform/system/Log.h"
 
 using namespace platform;
 
@@ -19,11 +20,29 @@ TWVBrowser* BrowserOfLiveWindow(THandle handle) {
   return nullptr;
 }
 
+// One line per print for the support log: the outcome, never the page.
+void LogOutcome(COREWEBVIEW2_PRINT_STATUS status) {
+  switch (status) {
+    case COREWEBVIEW2_PRINT_STATUS_SUCCEEDED:
+      LogEvent(LogLevel::Info, "printed", "the print system accepted the job");
+      break;
+    case COREWEBVIEW2_PRINT_STATUS_PRINTER_UNAVAILABLE:
+      LogEvent(LogLevel::Warning, "print-failed",
+               "no default printer, or it is stopped or refuses jobs");
+      break;
+    default:
+      LogEvent(LogLevel::Warning, "print-failed", "the document could not be made or sent");
+      break;
+  }
+}
+
 // The job ends later; the window may have closed meanwhile, so it is looked
 // up again by its handle rather than kept.
-void AnswerPrinted(THandle window, bool printed) {
+void AnswerPrinted(THandle window, COREWEBVIEW2_PRINT_STATUS status) {
+  LogOutcome(status);
   if (TWVBrowser* browser = BrowserOfLiveWindow(window)) {
-    browser->ExecuteScript(printed ? kPrintedOkScript : kPrintedFailedScript);
+    browser->ExecuteScript(status == COREWEBVIEW2_PRINT_STATUS_SUCCEEDED ? kPrintedOkScript
+                                                                         : kPrintedFailedScript);
   }
 }
 
@@ -55,12 +74,14 @@ void PrintPage(const nlohmann::json& params, TFWIN* window) {
   const THandle handle = form.Handle();
   bool started = false;
   try {
-    started = browser.Print([handle](COREWEBVIEW2_PRINT_STATUS status) {
-      AnswerPrinted(handle, status == COREWEBVIEW2_PRINT_STATUS_SUCCEEDED);
-    });
+    started = browser.Print(
+        [handle](COREWEBVIEW2_PRINT_STATUS status) { AnswerPrinted(handle, status); });
   } catch (const std::exception&) {
     started = false;
   }
   // No job: the completion never comes, so the page hears of the failure now.
-  if (!started) browser.ExecuteScript(kPrintedFailedScript);
+  if (!started) {
+    LogEvent(LogLevel::Warning, "print-failed", "the browser is not ready");
+    browser.ExecuteScript(kPrintedFailedScript);
+  }
 }

@@ -128,21 +128,12 @@ PrintQueue& Queue() {
   return queue;
 }
 
-const char* ReasonOf(COREWEBVIEW2_PRINT_STATUS status) {
-  return status == COREWEBVIEW2_PRINT_STATUS_PRINTER_UNAVAILABLE
-             ? "no default destination, or it is stopped or refuses jobs"
-             : "the document could not be made or sent";
-}
-
 }  // namespace
 
 void PrintSilently(PdfRenderer render, const std::string& title,
                    const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done) {
   Queue().Add(settings, title.empty() ? "station-shell" : title, std::move(render),
               [done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
-                if (status != COREWEBVIEW2_PRINT_STATUS_SUCCEEDED) {
-                  g_warning("print: no job was accepted: %s", ReasonOf(status));
-                }
                 Guarded("print completion", [&] {
                   if (done) done(status);
                 });

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bridge/Printing.h"
+#include "platform/headless/HeadlessLog.h"
 #include "tests/unit/bridge/BridgeFixture.h"
 
 namespace {
@@ -52,8 +53,13 @@ TEST_F(PrintingTest, ThePageHearsTheJobsRealOutcome) {
     SendFromMain(R"({"do":"Print"})");
     Headless().RunPending();
     EXPECT_TRUE(CallsOf(MainEngine(), "printed").empty()) << "answered before the job ended";
+    platform::headless::ClearLoggedEvents();
     MainEngine().CompletePrint(c.status);
     EXPECT_EQ(CallsOf(MainEngine(), "printed"), std::vector<std::string>{c.answer}) << c.status;
+    // The support log has the outcome, and nothing of the page.
+    const auto& logged = platform::headless::LoggedEvents();
+    ASSERT_EQ(logged.size(), 1u) << c.status;
+    EXPECT_EQ(logged[0].event, c.answer == kOk ? "printed" : "print-failed") << c.status;
   }
 }
 
