@@ -31,6 +31,7 @@ declare -A DICTIONARY=(
   [fuzz_page_message]=page_message.dict
   [fuzz_settings]=settings.dict
   [fuzz_settings_layout]=settings.dict
+  [fuzz_settings_writer]=settings.dict
   [fuzz_protected_text]=protected_text.dict
   [fuzz_new_window_address]=address.dict
   [fuzz_asset_path]=address.dict
