@@ -101,6 +101,16 @@ std::string WithValue(const std::string& content, const std::string& value) {
   return content.substr(0, begin) + value + content.substr(end);
 }
 
+// The value of a key line as the reader reads it.
+std::string_view ValueAsRead(std::string_view content) {
+  std::string_view value = Trim(Trim(content).substr(Trim(content).find('=') + 1));
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error(path + ": " + std::strerror(errno));
@@ -144,6 +154,11 @@ std::string SetIniValues(std::string_view text, std::string_view section,
     for (std::size_t v = 0; v < values.size(); ++v) {
       if (!SameName(*key, values[v].key)) continue;
       lines[i].content = WithValue(lines[i].content, values[v].value);
+      // Every line of the key must hold the value, not only the one read
+      // first: a repeat that reads back otherwise is a stale value, and
+      // would change again with every write.
+      if (ValueAsRead(lines[i].content) != values[v].value)
+        throw std::invalid_argument("the value of " + values[v].key + " would not be read back");
       found[v] = true;
     }
   }

@@ -80,6 +80,14 @@ TEST(SetIniValuesTest, RefusesAValueThatWouldBreakTheLine) {
   // The reader trims and unquotes: such values would come back changed.
   EXPECT_THROW(SetIniValues("[sys]\nbu=1\n", "sys", {{"bu", " AB"}}), std::invalid_argument);
   EXPECT_THROW(SetIniValues("[sys]\n", "sys", {{"bu", "'AB'"}}), std::invalid_argument);
+  // Quotes on the line read first keep such a value, but a repeat without
+  // them would hold another one (and grow with every write).
+  EXPECT_THROW(SetIniValues("[sys]\nbu=\"o\"\nbu=\n", "sys", {{"bu", "\fAB"}}),
+               std::invalid_argument);
+  EXPECT_THROW(SetIniValues("[sys]\nbu='o'\n[sys]\nbu=x\n", "sys", {{"bu", "AB "}}),
+               std::invalid_argument);
+  EXPECT_EQ(SetIniValues("[sys]\nbu=\"o\"\nbu=\"\"\n", "sys", {{"bu", "\fAB"}}),
+            "[sys]\nbu=\"\fAB\"\nbu=\"\fAB\"\n");
 }
 
 std::string ReadAll(const std::string& path) {
