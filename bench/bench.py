@@ -19,6 +19,9 @@ Measures, per run:
   echo      page-to-host-to-page round trips per second: the floor, and the shell
             with an echo message added (bench/shell_echo; no message of the shell
             itself answers at once)
+  scroll    a start of its own on the demo's longest page (records.html, a table
+            of a few thousand rows): the page scrolls its list a little in every
+            animation frame; the times between frames, median and 95th percentile
 and, for the shell alone, when the splash panel is first on screen compared with
 when its network and web processes start and when the page is first requested.
 
@@ -60,7 +63,14 @@ SPLASH_COLOR = "457569"  # flash.bgColor of the demo settings
 SYSTEM_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "python3"
 CHROMIUM = shutil.which("chromium") or ("/usr/bin/chromium" if os.path.exists("/usr/bin/chromium") else None)
 
-GOALS = {"start": 1.10, "memory": 1.10, "child_mb": 30.0, "messages": 0.90}
+# Ratios to the floor (the shell's figure divided by the floor's), except child_mb.
+GOALS = {"start": 0.95, "memory": 0.75, "child_mb": 30.0, "messages": 0.90,
+         "scroll_median": 1.0, "scroll_p95": 1.2}
+# The scroll measure: untimed frames first, then timed ones, each `step` pixels on.
+SCROLL_WARMUP_FRAMES = 60
+SCROLL_FRAMES = 600
+SCROLL_STEP_PX = 12
+SCROLL_SETTLE_SECONDS = 3.0  # after the load: the shell's splash goes 1 s after it
 
 
 def log(text):
@@ -70,6 +80,15 @@ def log(text):
 def median(values):
     values = [v for v in values if v is not None]
     return statistics.median(values) if values else None
+
+
+def percentile(values, fraction):
+    """The value below which `fraction` of the values lie (nearest rank)."""
+    ordered = sorted(values)
+    if not ordered:
+        return None
+    rank = max(1, -(-len(ordered) * fraction // 1))  # ceil without floats drifting
+    return ordered[int(rank) - 1]
 
 
 def port_in_use(port):
@@ -222,7 +241,7 @@ class BenchHandler(demo_server.DemoHandler):
       GET  <app>/api/next?page=  the next command for that page (held up to 5 s)"""
 
     BENCH_PAGES = {"/tolls/": "index.html", "/tolls/index.html": "index.html",
-                   "/tolls/child.html": "child.html"}
+                   "/tolls/child.html": "child.html", "/tolls/records.html": "records.html"}
 
     def _handle(self, method):
         arrival = time.monotonic()
@@ -230,6 +249,8 @@ class BenchHandler(demo_server.DemoHandler):
         if path == "/tolls/":
             self.server.bench.page_requested(arrival)
         page = self.BENCH_PAGES.get(path)
+        if path == "/tolls/":
+            page = self.server.bench.home_page
         if page and method == "GET":
             self._send_bench_page(page)
             return
@@ -288,6 +309,7 @@ class BenchServer:
         self.port = self._server.server_address[1]
         self._lock = threading.Condition()
         self._queues = {}
+        self.home_page = "index.html"  # what the server address shows
         self.reset()
         threading.Thread(target=self._server.serve_forever, daemon=True).start()
 
@@ -472,6 +494,49 @@ class Shell(Program):
         return list(members(pid)) if Path(f"/proc/{pid}").exists() else []
 
 
+class ShellWithSettings(Shell):
+    """The shell with some of its settings changed in its copy (--alt SECTION.KEY=VALUE),
+    shown beside the shell as built: a deployer's other choice."""
+
+    def __init__(self, display, server, work, program_dir, changes):
+        super().__init__(display, server, work, program_dir)
+        self.changes = changes
+        self.name = "shell " + " ".join(f"{s}.{k}={v}" for s, k, v in changes)
+
+    def command(self, folder):
+        argv, cwd = super().command(folder)
+        settings = cwd / "CustomCache/EBWebView/WebView2Setting"
+        text = settings.read_text(encoding="utf-8")
+        for section, key, value in self.changes:
+            text = set_ini_value(text, section, key, value)
+        settings.write_text(text, encoding="utf-8")
+        return argv, cwd
+
+
+def set_ini_value(text, section, key, value):
+    """The INI text with key=value in [section] (replaced, or added to the section)."""
+    lines, current, done = text.splitlines(), None, False
+    out = []
+    for line in lines:
+        stripped = line.strip()
+        if stripped.startswith("[") and stripped.endswith("]"):
+            if current == section and not done:
+                out.append(f"{key}={value}")
+                done = True
+            current = stripped[1:-1]
+        elif current == section and stripped.split("=", 1)[0].strip() == key:
+            if not done:
+                out.append(f"{key}={value}")
+                done = True
+            continue
+        out.append(line)
+    if not done:
+        if current != section:
+            out.append(f"[{section}]")
+        out.append(f"{key}={value}")
+    return "\n".join(out) + "\n"
+
+
 class ShellEcho(Shell):
     """The shell with an echo message (bench/shell_echo): round trips only."""
 
@@ -575,6 +640,33 @@ def measure(program, run_id, children, messages, reps, echoes):
     return result
 
 
+def measure_scroll(program, run_id):
+    """Frame times while the demo's longest page scrolls (a start of its own)."""
+    server = program.server
+    server.reset()
+    server.home_page = "records.html"
+    proc = program.start(f"scroll-{run_id}")
+    result = {"program": program.name, "run": run_id, "measure": "scroll"}
+    try:
+        loaded = server.wait_report(60, event="loaded", win="main")
+        if loaded is None:
+            raise RuntimeError("the records page did not load within 60 s")
+        time.sleep(max(0.0, loaded["arrival"] + SCROLL_SETTLE_SECONDS - time.monotonic()))
+        value = server.run_command(loaded["page"], 120, op="scroll", warmup=SCROLL_WARMUP_FRAMES,
+                                   frames=SCROLL_FRAMES, step=SCROLL_STEP_PX)
+        frames = value["frames"]
+        result["scroll_median"] = median(frames)
+        result["scroll_p95"] = percentile(frames, 0.95)
+        result["scroll_max"] = max(frames)
+        result["scroll_height"] = value["height"]
+    except Exception as error:
+        result["error"] = str(error)
+    finally:
+        server.home_page = "index.html"
+        program.stop(proc)
+    return result
+
+
 def splash_probe(program, run_id, work):
     """When the shell's splash is first on screen, against when its web process
     starts and when it requests the page (seconds after the spawn)."""
@@ -637,7 +729,7 @@ def summarise(results, programs):
         def per_run_mean(key):
             return median([statistics.mean(r[key]) for r in runs if r.get(key)])
         summary[name] = {
-            "runs": len(runs),
+            "runs": len([r for r in runs if r.get("measure") != "scroll"]),
             "start": median([r.get("start") for r in runs]),
             "page_request": median([r.get("page_request") for r in runs]),
             "memory": median([r.get("memory") for r in runs]),
@@ -651,6 +743,8 @@ def summarise(results, programs):
             "echo_per_s": median([r.get("echo_per_s") for r in runs]),
             "echo_median_per_s": median([r.get("echo_median_per_s") for r in runs]),
             "load_finished": median([r.get("load_finished") for r in runs]),
+            "scroll_median": median([r.get("scroll_median") for r in runs]),
+            "scroll_p95": median([r.get("scroll_p95") for r in runs]),
         }
     return summary
 
@@ -668,44 +762,72 @@ def report_text(summary, splash, results, args, notes):
     shell = summary.get("shell", {})
     echo = summary.get("shell-echo", {})
     chrome = summary.get("chromium")
+    # Shell copies with other settings: a column each, with their ratio to the floor.
+    others = [name for name in summary if name.startswith("shell ")]
 
     def check(value, limit, at_most=True):
         if value is None:
             return None
         return value <= limit if at_most else value >= limit
 
-    rows = []  # measure, floor, shell, shell/floor, goal, met, chromium
+    def extra(key, digits, unit, with_ratio=True):
+        cells = []
+        for name in others:
+            value = summary[name].get(key)
+            text = fmt(value, digits, unit)
+            r = ratio(value, floor.get(key))
+            cells.append(f"{text} ({fmt(r)} x)" if with_ratio and r is not None else text)
+        return cells + [fmt(chrome and chrome.get(key), digits, unit)]
+
+    def none():
+        return ["-"] * len(others) + ["-"]
+
+    rows = []  # measure, floor, shell, shell/floor, goal, met, others..., chromium
     r = ratio(shell.get("start"), floor.get("start"))
     rows.append(["start to page loaded (load event at the server)", fmt(floor.get("start"), 3, " s"),
-                 fmt(shell.get("start"), 3, " s"), fmt(r), "<= 1.10",
-                 verdict(check(r, GOALS["start"])), fmt(chrome and chrome.get("start"), 3, " s")])
+                 fmt(shell.get("start"), 3, " s"), fmt(r), f"<= {GOALS['start']:.2f}",
+                 verdict(check(r, GOALS["start"]))] + extra("start", 3, " s"))
     r = ratio(shell.get("memory"), floor.get("memory"))
     rows.append(["memory, one window (PSS of the whole tree)", fmt(floor.get("memory"), 0, " MB"),
-                 fmt(shell.get("memory"), 0, " MB"), fmt(r), "<= 1.10",
-                 verdict(check(r, GOALS["memory"])), fmt(chrome and chrome.get("memory"), 0, " MB")])
+                 fmt(shell.get("memory"), 0, " MB"), fmt(r), f"<= {GOALS['memory']:.2f}",
+                 verdict(check(r, GOALS["memory"]))] + extra("memory", 0, " MB"))
     r = ratio(shell.get("anon"), floor.get("anon"))
+    below_chromium = (check(shell.get("anon"), chrome.get("anon")) if chrome and chrome.get("anon")
+                      else None)
     rows.append(["  of it anonymous (the programs' own; steadier)", fmt(floor.get("anon"), 0, " MB"),
-                 fmt(shell.get("anon"), 0, " MB"), fmt(r), "(<= 1.10)",
-                 verdict(check(r, GOALS["memory"])), fmt(chrome and chrome.get("anon"), 0, " MB")])
+                 fmt(shell.get("anon"), 0, " MB"), fmt(r), "< chromium's",
+                 verdict(below_chromium)] + extra("anon", 0, " MB"))
     rows.append(["each further child window (PSS)", fmt(floor.get("child_mb"), 1, " MB"),
                  f"{fmt(shell.get('child_mb'), 1, ' MB')} (max {fmt(shell.get('child_max'), 1, ' MB')})",
-                 "-", "<= 30 MB", verdict(check(shell.get("child_mb"), GOALS["child_mb"])), "-"])
+                 "-", "<= 30 MB", verdict(check(shell.get("child_mb"), GOALS["child_mb"]))]
+                + extra("child_mb", 1, " MB", with_ratio=False)[:-1] + ["-"])
     rows.append(["  of it anonymous", fmt(floor.get("child_anon"), 1, " MB"),
                  fmt(shell.get("child_anon"), 1, " MB"), "-", "(<= 30 MB)",
-                 verdict(check(shell.get("child_anon"), GOALS["child_mb"])), "-"])
+                 verdict(check(shell.get("child_anon"), GOALS["child_mb"]))]
+                + extra("child_anon", 1, " MB", with_ratio=False)[:-1] + ["-"])
     r = ratio(echo.get("echo_per_s"), floor.get("echo_per_s"))
     rows.append(["page-to-host-to-page round trips per second (best block)",
                  fmt(floor.get("echo_per_s"), 0, "/s"),
                  fmt(echo.get("echo_per_s"), 0, "/s") + " (shell_echo)", fmt(r), ">= 0.90",
-                 verdict(check(r, GOALS["messages"], at_most=False)), "-"])
+                 verdict(check(r, GOALS["messages"], at_most=False))] + none())
     r = ratio(echo.get("echo_median_per_s"), floor.get("echo_median_per_s"))
     rows.append(["  median block", fmt(floor.get("echo_median_per_s"), 0, "/s"),
                  fmt(echo.get("echo_median_per_s"), 0, "/s"), fmt(r), "(>= 0.90)",
-                 verdict(check(r, GOALS["messages"], at_most=False)), "-"])
+                 verdict(check(r, GOALS["messages"], at_most=False))] + none())
     r = ratio(shell.get("messages_per_s"), floor.get("messages_per_s"))
     rows.append(["page-to-host messages per second (drain)", fmt(floor.get("messages_per_s"), 0, "/s"),
                  fmt(shell.get("messages_per_s"), 0, "/s"), fmt(r), "(>= 0.90)",
-                 verdict(check(r, GOALS["messages"], at_most=False)), "-"])
+                 verdict(check(r, GOALS["messages"], at_most=False))]
+                + extra("messages_per_s", 0, "/s")[:-1] + ["-"])
+    r = ratio(shell.get("scroll_median"), floor.get("scroll_median"))
+    rows.append(["scrolling the longest table: time between frames, median",
+                 fmt(floor.get("scroll_median"), 1, " ms"), fmt(shell.get("scroll_median"), 1, " ms"),
+                 fmt(r), f"<= {GOALS['scroll_median']:.2f}",
+                 verdict(check(r, GOALS["scroll_median"]))] + extra("scroll_median", 1, " ms"))
+    r = ratio(shell.get("scroll_p95"), floor.get("scroll_p95"))
+    rows.append(["  95th percentile", fmt(floor.get("scroll_p95"), 1, " ms"),
+                 fmt(shell.get("scroll_p95"), 1, " ms"), fmt(r), f"<= {GOALS['scroll_p95']:.2f}",
+                 verdict(check(r, GOALS["scroll_p95"]))] + extra("scroll_p95", 1, " ms"))
     if splash:
         good = [x for x in splash if x.get("splash") is not None and x.get("web_process") is not None]
         before = len(good) == len(splash) and all(x["splash"] < x["web_process"] for x in good)
@@ -714,13 +836,13 @@ def report_text(summary, splash, results, args, notes):
         network_at = median([x.get("network_process") for x in splash])
         rows.append(["splash on screen before the web engine is up", "-",
                      f"splash {fmt(splash_at, 3, ' s')}; network process {fmt(network_at, 3, ' s')}, "
-                     f"web process {fmt(web_at, 3, ' s')}", "-", "before", verdict(before), "-"])
+                     f"web process {fmt(web_at, 3, ' s')}", "-", "before", verdict(before)] + none())
 
-    head = ["measure", "floor", "shell", "shell / floor", "goal", "met"]
+    head = ["measure", "floor", "shell", "shell / floor", "goal", "met"] + others
     if chrome:
         head.append("chromium --app")
     else:
-        rows = [row[:6] for row in rows]
+        rows = [row[:-1] for row in rows]
     lines = ["# Station shell benchmarks", "",
              f"{time.strftime('%Y-%m-%d %H:%M')}, {os.cpu_count()} cores, load average "
              f"{os.getloadavg()[0]:.2f} at the end; {args.runs} runs per program, interleaved in a "
@@ -788,6 +910,10 @@ def main(argv=None):
                         help=f"round trips per block of the echo measure ({ECHO_BLOCKS} blocks)")
     parser.add_argument("--splash-runs", type=int, default=3)
     parser.add_argument("--programs", default="floor,shell,shell-echo,chromium")
+    parser.add_argument("--alt", action="append", default=[], metavar="SECTION.KEY=VALUE",
+                        help="also run a copy of the shell with this setting changed (repeatable: "
+                             "one copy with every change), e.g. --alt sys.compositing=on")
+    parser.add_argument("--no-scroll", action="store_true", help="leave out the scroll measure")
     parser.add_argument("--out", help="results file (markdown); default BUILD/bench/results.md")
     args = parser.parse_args(argv)
 
@@ -813,6 +939,14 @@ def main(argv=None):
         wanted.remove("chromium")
         notes.append("chromium is not installed: its column is left out (apt-get install chromium)")
 
+    changes = []
+    for text in args.alt:
+        found = re.fullmatch(r"(\w+)\.(\w+)=(.*)", text)
+        if not found:
+            log(f"--alt {text}: give SECTION.KEY=VALUE")
+            return 1
+        changes.append(found.groups())
+
     work = Path(tempfile.mkdtemp(prefix="station-bench-"))
     display = VirtualDisplay().start()
     server = BenchServer(args.port)
@@ -826,6 +960,10 @@ def main(argv=None):
         "chromium": lambda: Chromium(display, server, work),
     }
     programs = [makers[name]() for name in wanted]
+    if changes:
+        programs.insert(programs.index(next(p for p in programs if p.name == "shell")) + 1
+                        if any(p.name == "shell" for p in programs) else len(programs),
+                        ShellWithSettings(display, server, work, shell_dir, changes))
     log(f"display {display.name}, server {server.address}, work folder {work}")
     results, splash = [], []
     try:
@@ -842,6 +980,12 @@ def main(argv=None):
                     for k, v in result.items()
                     if k in ("start", "memory", "anon", "messages_per_s", "echo_per_s", "error")))
                 results.append(result)
+                if program.memory and not args.no_scroll:
+                    result = measure_scroll(program, run)
+                    log(f"run {run} {program.name} scroll: " + ", ".join(
+                        f"{k}={v:.3f}" if isinstance(v, float) else f"{k}={v}"
+                        for k, v in result.items() if k.startswith("scroll_") or k == "error"))
+                    results.append(result)
         shell = next((p for p in programs if p.name == "shell"), None)
         for run in range(args.splash_runs if shell else 0):
             try:

@@ -4,6 +4,7 @@
 # Runs on a virtual display of its own, so it can run beside the e2e tests.
 #
 #   bash bench/run.sh [--runs 5] [--port 17841 | --port 0] [--programs floor,shell,chromium]
+#                     [--alt sys.compositing=on]   (also a shell copy with that setting)
 #   bash bench/run.sh --print [--prints 5]     printing (bench/print_bench.py)
 #
 # The demo server's port 17841 is the one the shipped settings point at; when it
@@ -20,6 +21,16 @@ for tool in Xvfb openbox dbus-daemon xprop cmake; do
     break
   fi
 done
+
+# chromium --app is the peer in the start, memory and scroll columns: Debian's
+# chromium, installed here when missing (the project itself never needs it).
+if ! command -v chromium >/dev/null && [[ -z ${BENCH_NO_CHROMIUM:-} ]]; then
+  sudo=""
+  [[ $(id -u) -ne 0 ]] && sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y chromium ||
+    { $sudo apt-get update && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y chromium; } ||
+    echo "bench: chromium could not be installed; its column is left out" >&2
+fi
 
 if [[ -z ${BENCH_NO_BUILD:-} ]]; then
   if [[ ! -f $BUILD/CMakeCache.txt ]]; then

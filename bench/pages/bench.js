@@ -18,6 +18,10 @@
 //                                      animation frames, watched until 300 ms after
 //                                      printed(...) (at most `watch` ms), or until 2 s
 //                                      after window.print() returned
+//   {op: "scroll", warmup, frames, step} on a page with a long table: scrolls its
+//                                      scrolling box by `step` pixels in every animation
+//                                      frame and gives the time between frames (ms) of
+//                                      `frames` frames after `warmup` untimed ones
 (function () {
   "use strict";
 
@@ -156,6 +160,45 @@
     });
   }
 
+  // The page's scrolling box: the element that scrolls the long table (the demo's
+  // pages scroll their <main>, the document itself stays put), else the document.
+  function scrollingBox() {
+    const main = document.querySelector("main");
+    if (main && main.scrollHeight > main.clientHeight + 1) return main;
+    return document.scrollingElement;
+  }
+
+  // Scrolls down by `step` pixels each frame, and back up at the end, as an operator
+  // reading a long list; the time between frames is what the operator sees.
+  function scroll(command) {
+    const box = scrollingBox();
+    const limit = box.scrollHeight - box.clientHeight;
+    if (!(limit > command.step)) return Promise.reject(new Error("nothing to scroll"));
+    return new Promise(function (resolve, reject) {
+      const times = [];
+      let direction = 1;
+      let last = 0;
+      let frame = 0;
+      const timer = setTimeout(function () { reject(new Error("scroll stalled at " + frame)); }, 120000);
+      function step() {
+        const now = performance.now();
+        if (frame > command.warmup) times.push(now - last);
+        last = now;
+        frame += 1;
+        if (times.length >= command.frames) {
+          clearTimeout(timer);
+          resolve({ frames: times, height: box.scrollHeight });
+          return;
+        }
+        if (box.scrollTop + direction * command.step > limit || box.scrollTop + direction * command.step < 0)
+          direction = -direction;
+        box.scrollTop += direction * command.step;
+        requestAnimationFrame(step);
+      }
+      requestAnimationFrame(step);
+    });
+  }
+
   const commands = {
     child: function (c) {
       window._toSoft({ do: "url", url: { u: "/child.html?n=" + c.n, w: 60, h: 40 } });
@@ -164,6 +207,7 @@
     drain: drain,
     echo: echo,
     print: print,
+    scroll: scroll,
   };
 
   async function serve() {
@@ -189,6 +233,11 @@
   window.addEventListener("load", async function () {
     send("loaded", { n: params.get("n"), sinceNavigation: performance.now() });
     if (WIN !== "main") return;
+    // The long table is scrolled on any host, with or without _toSoft.
+    if (document.getElementById("records")) {
+      serve();
+      return;
+    }
     send("ready", await hostReady());
     serve();
   });
