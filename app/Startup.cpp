@@ -135,6 +135,7 @@ int RunShellWith(const std::string& executablePath, const FormsFactory& createFo
   loader->UserDataFolder = paths.userDataFolder;
   loader->ReRaiseExceptions = true;
   loader->LoaderDllPath = paths.loaderLibraryPath;
+  loader->FirstBrowserCompositing = Settings().sys.compositing;
   loader->StartRuntime();  // the main window tests readiness when it is shown
 
   createForms(application);

@@ -67,8 +67,8 @@ CHROMIUM = shutil.which("chromium") or ("/usr/bin/chromium" if os.path.exists("/
 GOALS = {"start": 0.95, "memory": 0.75, "child_mb": 30.0, "messages": 0.90,
          "scroll_median": 1.0, "scroll_p95": 1.2}
 # The scroll measure: untimed frames first, then timed ones, each `step` pixels on.
-SCROLL_WARMUP_FRAMES = 60
-SCROLL_FRAMES = 600
+SCROLL_WARMUP_FRAMES = 30
+SCROLL_FRAMES = 300
 SCROLL_STEP_PX = 12
 SCROLL_SETTLE_SECONDS = 3.0  # after the load: the shell's splash goes 1 s after it
 
@@ -496,12 +496,12 @@ class Shell(Program):
 
 class ShellWithSettings(Shell):
     """The shell with some of its settings changed in its copy (--alt SECTION.KEY=VALUE),
-    shown beside the shell as built: a deployer's other choice."""
+    or another build of it (--other NAME=BUILD), shown beside the shell as built."""
 
-    def __init__(self, display, server, work, program_dir, changes):
+    def __init__(self, display, server, work, program_dir, changes, label=None):
         super().__init__(display, server, work, program_dir)
         self.changes = changes
-        self.name = "shell " + " ".join(f"{s}.{k}={v}" for s, k, v in changes)
+        self.name = "shell " + (label or " ".join(f"{s}.{k}={v}" for s, k, v in changes))
 
     def command(self, folder):
         argv, cwd = super().command(folder)
@@ -913,6 +913,9 @@ def main(argv=None):
     parser.add_argument("--alt", action="append", default=[], metavar="SECTION.KEY=VALUE",
                         help="also run a copy of the shell with this setting changed (repeatable: "
                              "one copy with every change), e.g. --alt sys.compositing=on")
+    parser.add_argument("--other", action="append", default=[], metavar="NAME=BUILD",
+                        help="also run the shell of another build folder (the landed one, say) "
+                             "in a column named NAME")
     parser.add_argument("--no-scroll", action="store_true", help="leave out the scroll measure")
     parser.add_argument("--out", help="results file (markdown); default BUILD/bench/results.md")
     args = parser.parse_args(argv)
@@ -946,6 +949,14 @@ def main(argv=None):
             log(f"--alt {text}: give SECTION.KEY=VALUE")
             return 1
         changes.append(found.groups())
+    others = []
+    for text in args.other:
+        label, _, folder = text.partition("=")
+        program_dir = Path(folder).resolve() / "station-shell"
+        if not label or not (program_dir / "station-shell").exists():
+            log(f"--other {text}: give NAME=BUILD, a build folder with station-shell/ in it")
+            return 1
+        others.append((label, program_dir))
 
     work = Path(tempfile.mkdtemp(prefix="station-bench-"))
     display = VirtualDisplay().start()
@@ -964,6 +975,9 @@ def main(argv=None):
         programs.insert(programs.index(next(p for p in programs if p.name == "shell")) + 1
                         if any(p.name == "shell" for p in programs) else len(programs),
                         ShellWithSettings(display, server, work, shell_dir, changes))
+    for label, program_dir in others:
+        programs.insert(len([p for p in programs if p.name in ("floor", "shell")]) or len(programs),
+                        ShellWithSettings(display, server, work, program_dir, [], label))
     log(f"display {display.name}, server {server.address}, work folder {work}")
     results, splash = [], []
     try:

@@ -76,4 +76,7 @@ void ReadSettingsFrom(const IniReader& ini, ShellSettings& into) {
   flash.text = ini.ReadString("flash", "text", "正在加载中,敬请稍候....");
   flash.textSize = ini.ReadInteger("flash", "textSize", 28);
   flash.wait = ini.ReadInteger("flash", "wait", 1000);
+
+  // Keys of this shell's own, read after the ones above.
+  sys.compositing = ini.ReadString("sys", "compositing", "off") == "on";
 }

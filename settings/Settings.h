@@ -15,6 +15,10 @@ struct TsysIniVal {
   std::int32_t rMenu{};      // after the rMenu rule; see RMenuEnabled
   std::string bu;            // protected server address text
   std::int32_t bul{};        // address selector, already reduced (-12..12)
+  // compositing=on: the main window's page is drawn with WebKit's accelerated
+  // compositing. Off unless asked: without a GPU it costs the web process some
+  // 50 MB (see the README).
+  bool compositing{};
 };
 
 // Section titlebar.

@@ -97,7 +97,8 @@ int SettingsCommand(const std::vector<std::string>& args, std::ostream& out, std
                  {"minWidth", s.sys.minWidth},
                  {"minHeight", s.sys.minHeight},
                  {"onlyOne", s.sys.onlyOne},
-                 {"bu", s.sys.bu}};
+                 {"bu", s.sys.bu},
+                 {"compositing", s.sys.compositing}};
   json["form"] = {{"bgBorder", s.formBgBorder}, {"bgColor", s.formBgColor}};
   const TtitlebarIniVal& bar = s.titlebar;
   json["titlebar"] = {{"barHeight", bar.barHeight},

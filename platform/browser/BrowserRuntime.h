@@ -15,6 +15,9 @@ namespace platform {
 struct RuntimeOptions {
   std::string userDataFolder;  // cookies, cache and local storage live below it
   std::string browserDataFolder;
+  // The first browser (the main window's) draws with accelerated compositing;
+  // later ones (child windows) never do.
+  bool firstBrowserCompositing = false;
 };
 
 // What an engine reports to its browser component, in WebView2's terms.

@@ -26,7 +26,7 @@ bool TWVLoader::StartRuntime() {
     return false;
   }
   std::string error;
-  RuntimeOptions options{UserDataFolder, FolderOf(LoaderDllPath)};
+  RuntimeOptions options{UserDataFolder, FolderOf(LoaderDllPath), FirstBrowserCompositing};
   runtime_ = Backend().OpenBrowserRuntime(LoaderDllPath, options, error);
   if (!runtime_) {
     addError(error.empty() ? "The browser runtime could not be opened." : error);

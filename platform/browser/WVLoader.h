@@ -19,6 +19,8 @@ class TWVLoader {
   std::string UserDataFolder;
   std::string LoaderDllPath;
   bool ReRaiseExceptions = false;
+  // The first browser made draws with accelerated compositing (the others never).
+  bool FirstBrowserCompositing = false;
 
   // Opens the runtime module and creates the shared environment. Answers
   // whether the environment is ready; errors are collected for LoaderErrorText.

@@ -131,11 +131,13 @@ void WebKitEngine::CreateView() {
   // processes for another site), with its own settings.
   WebKitWebView* oldest = runtime_.OldestView();
   WebKitWebView* related = runtime_.InsideNewWindowRequest() ? nullptr : oldest;
-  // Views after the first (child windows) draw without compositing: each
-  // composited view costs its web process tens of megabytes, and the small
-  // forms of child windows gain nothing from it. Only settable before the
-  // view is made.
-  if (oldest) {
+  // Views draw without compositing unless the settings ask it for the first
+  // (the main window's): with software rendering, as on a desk without a GPU,
+  // a composited view costs its web process some 50 MB; it scrolls a long
+  // list in shorter frames, but the shell without it still scrolls as
+  // smoothly as a plain WebKit window. Child windows never composite. Only
+  // settable before the view is made.
+  if (oldest || !runtime_.FirstViewCompositing()) {
     webkit_settings_set_hardware_acceleration_policy(settings_,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }

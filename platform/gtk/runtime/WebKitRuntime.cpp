@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/gtk/runtime/AssetUris.h"
+#include "platform/gtk/runtime/MemoryLimits.h"
 #include "platform/gtk/runtime/WebKitCompat.h"
 #include "platform/gtk/runtime/WebKitEngine.h"
 #include "platform/gtk/runtime/WebProcessMessages.h"
@@ -37,7 +38,8 @@ std::string MimeTypeOf(const std::string& path) {
 
 WebKitRuntime::WebKitRuntime(const RuntimeOptions& options)
     : userDataFolder_(options.userDataFolder),
-      extensionsFolder_(options.browserDataFolder + "/" + kWebProcessFolder) {
+      extensionsFolder_(options.browserDataFolder + "/" + kWebProcessFolder),
+      firstViewCompositing_(options.firstBrowserCompositing) {
   struct stat info {};
   if (stat(extensionsFolder_.c_str(), &info) != 0) {
     g_warning("The web process extension folder %s is missing: pages cannot post messages and "
@@ -69,7 +71,20 @@ void WebKitRuntime::CreateContext() {
       webkit_website_data_manager_get_cookie_manager(dataManager_), (base + "/Cookies").c_str(),
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   G_GNUC_END_IGNORE_DEPRECATIONS
-  context_ = webkit_web_context_new_with_website_data_manager(dataManager_);
+  // Every web process of the context under one memory limit (MemoryLimits.h):
+  // one that grows past it is ended, and the shell loads its page again.
+  const WebProcessMemoryLimit limit = WebProcessMemoryLimitFor(PhysicalMemoryMb());
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, limit.limitMb);
+  // WebKit keeps its thresholds in order at every step (each one below the
+  // next), so they are set from the highest down.
+  webkit_memory_pressure_settings_set_kill_threshold(pressure, limit.killShare);
+  webkit_memory_pressure_settings_set_strict_threshold(pressure, limit.strictShare);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure, limit.conservativeShare);
+  context_ =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", dataManager_,
+                                      "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   // A certificate WebKit rejects stays rejected (WebView2's default action).
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   webkit_web_context_set_tls_errors_policy(context_, WEBKIT_TLS_ERRORS_POLICY_FAIL);

@@ -30,6 +30,8 @@ class WebKitRuntime : public BrowserRuntime {
                                                BrowserEngineEvents& events) override;
 
   WebKitWebContext* Context();
+  // Whether the first view (the main window's) composites; see RuntimeOptions.
+  bool FirstViewCompositing() const { return firstViewCompositing_; }
   WebKitWebsiteDataManager* DataManager();
 
   // A virtual host now served from a folder by some view: the web processes
@@ -66,6 +68,7 @@ class WebKitRuntime : public BrowserRuntime {
 
   std::string userDataFolder_;
   std::string extensionsFolder_;  // the web process extension
+  bool firstViewCompositing_ = false;
   WebKitWebsiteDataManager* dataManager_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   std::vector<std::string> assetHosts_;

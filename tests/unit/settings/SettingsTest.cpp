@@ -37,6 +37,7 @@ TEST_F(SettingsFileTest, MissingFileGivesEveryDefault) {
   EXPECT_EQ(s.sys.minHeight, 600);
   EXPECT_TRUE(s.sys.onlyOne);
   EXPECT_EQ(s.sys.bu, "");
+  EXPECT_FALSE(s.sys.compositing);
   EXPECT_EQ(s.formBgBorder, 5);
   EXPECT_EQ(s.formBgColor, kGreen457569);
   EXPECT_EQ(s.titlebar.barHeight, 38);
@@ -128,6 +129,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "[sys]\nonlyOne=", [](auto& s) { EXPECT_FALSE(s.sys.onlyOne); }},
         KeyCase{"OnlyOneQuotedYes", "[sys]\nonlyOne=\"yes\"",
                 [](auto& s) { EXPECT_TRUE(s.sys.onlyOne); }},
+        KeyCase{"CompositingOn", "[sys]\ncompositing=on",
+                [](auto& s) { EXPECT_TRUE(s.sys.compositing); }},
+        KeyCase{"CompositingOff", "[sys]\ncompositing=off",
+                [](auto& s) { EXPECT_FALSE(s.sys.compositing); }},
+        KeyCase{"CompositingCapitalisedIsOff", "[sys]\ncompositing=On",
+                [](auto& s) { EXPECT_FALSE(s.sys.compositing); }},
+        KeyCase{"CompositingInAnotherSectionIsOff", "[form]\ncompositing=on",
+                [](auto& s) { EXPECT_FALSE(s.sys.compositing); }},
         KeyCase{"BtMaxUpperCaseIsOff", "[titlebar]\nbtMax=ON",
                 [](const ShellSettings& s) {
                   EXPECT_FALSE(s.titlebar.btMax);

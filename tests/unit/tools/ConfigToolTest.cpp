@@ -57,7 +57,7 @@ class ConfigToolTest : public testing::Test {
 
 TEST_F(ConfigToolTest, SettingsPrintsEveryKeyWithItsKind) {
   const std::string file = WriteSettings(
-      "[sys]\nrMenu=10119\nbul=15\nonlyOne=Yes\nbu=0000\n"
+      "[sys]\nrMenu=10119\nbul=15\nonlyOne=Yes\nbu=0000\ncompositing=on\n"
       "[form]\nbgColor=#12345\n"
       "[titlebar]\nBgColor=#58f\nbtMax=ON\n"
       "[flash]\ntext=\n");
@@ -66,7 +66,8 @@ TEST_F(ConfigToolTest, SettingsPrintsEveryKeyWithItsKind) {
   const auto json = nlohmann::json::parse(run.out);
 
   const std::map<std::string, std::vector<std::string>> keys = {
-      {"sys", {"rMenu", "rMenuEnabled", "bul", "minWidth", "minHeight", "onlyOne", "bu"}},
+      {"sys",
+       {"rMenu", "rMenuEnabled", "bul", "minWidth", "minHeight", "onlyOne", "bu", "compositing"}},
       {"form", {"bgBorder", "bgColor"}},
       {"titlebar",
        {"barHeight", "btWidth", "barTop", "BgColor", "BgColorText", "btMin", "btMax", "btClose",
@@ -86,6 +87,7 @@ TEST_F(ConfigToolTest, SettingsPrintsEveryKeyWithItsKind) {
   EXPECT_EQ(json["sys"]["minWidth"], 800);
   EXPECT_EQ(json["sys"]["onlyOne"], false);
   EXPECT_EQ(json["sys"]["bu"], "0000");
+  EXPECT_EQ(json["sys"]["compositing"], true);
   EXPECT_EQ(json["form"]["bgBorder"], 5);
   EXPECT_EQ(json["form"]["bgColor"], 2147483663u);  // clBtnFace
   EXPECT_EQ(json["titlebar"]["BgColor"], 0xFF8855);
