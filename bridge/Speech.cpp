@@ -7,8 +7,10 @@ namespace {
 constexpr int kSpeakAsync = 1;
 }  // namespace
 
+// Every WM_SPEAKTEXT without a voice fails, an empty text too. An empty text
+// still goes to the voice: it speaks nothing, but a voice whose service
+// cannot be reached reports that.
 void SpeakPendingText(platform::IAutomationObject* voice) {
-  if (SpeakText.empty()) return;  // nothing audible either way
   if (voice == nullptr) throw platform::EOleError("语音对象不可用");
   voice->Invoke("Speak", {SpeakText, kSpeakAsync});
 }

@@ -9,7 +9,7 @@
 extern std::string SpeakText;
 
 // Speaks SpeakText through voice in the background (Speak with the
-// asynchronous flag). An empty text is not handed to the voice at all. Throws
-// platform::EOleError when there is no voice (it could not be created at
-// start-up) or the voice fails; the toolkit's error report shows it.
+// asynchronous flag; an empty text is silent). Throws platform::EOleError
+// when there is no voice (it could not be created at start-up), whatever the
+// text, or the voice fails at once; the toolkit's error report shows it.
 void SpeakPendingText(platform::IAutomationObject* voice);

@@ -5,11 +5,13 @@
 #include "bridge/PageMessage.h"
 #include "bridge/Printing.h"
 #include "bridge/WindowMessages.h"
+#include "childwindow/ErrorPage.h"
 #include "dialogs/uMyDialogs.h"
 #include "mainwindow/BrowserPolicies.h"
 #include "mainwindow/PageScripts.h"
 #include "mainwindow/TitleBar.h"
 #include "mainwindow/uMain.h"
+#include "platform/system/Log.h"
 #include "protect/mnulr.h"
 #include "settings/Settings.h"
 
@@ -71,6 +73,7 @@ TFWIN::TFWIN(TForm* owner) : TFWINLayout(owner) {
   WVBrowser1.OnServerCertificateErrorDetected = [this](TWVBrowser& b, auto& a) {
     WVBrowser1ServerCertificateErrorDetected(b, a);
   };
+  WVBrowser1.OnProcessFailed = [this](TWVBrowser& b, auto& a) { WVBrowser1ProcessFailed(b, a); };
 
   SetMessageHandler(WM_SHOWCHILDMODAL, [](TMessage& msg) { ShowChildModal(msg); });
   SetMessageHandler(WM_FOCUSPAGE, [this](TMessage&) {
@@ -116,12 +119,7 @@ void TFWIN::WVBrowser1AfterCreated(TWVBrowser&) {
   WVBrowser1.FitToHost();
   WVBrowser1.SetUserAgent(kShellUserAgent);
   // A decoding error leaves here: the window loads nothing and keeps its wait panel.
-  WithDecodedAddress(
-      [this](const std::string& address) {
-        std::string target = address + PagePath;
-        UseThenWipe(target, [this](const std::string& uri) { WVBrowser1.Navigate(uri); });
-      },
-      Settings().sys.bul, Settings().sys.bu);
+  NavigateToOwnPage();
   WVBrowser1.SetIsStatusBarEnabled(false);
   WVBrowser1.SetAreDefaultScriptDialogsEnabled(false);  // the shell's own dialogs instead
   WVBrowser1.SetIsPasswordAutosaveEnabled(false);
@@ -129,11 +127,39 @@ void TFWIN::WVBrowser1AfterCreated(TWVBrowser&) {
   PreparePrintSettings(WVBrowser1);
 }
 
+void TFWIN::NavigateToOwnPage() {
+  WithDecodedAddress(
+      [this](const std::string& address) {
+        std::string target = address + PagePath;
+        UseThenWipe(target, [this](const std::string& uri) { WVBrowser1.Navigate(uri); });
+      },
+      Settings().sys.bul, Settings().sys.bu);
+}
+
+// Successful or not, the wait panel goes. A child has no offline page and no
+// retry; a page that failed shows what failed instead of a blank or the
+// previous page. An aborted navigation was replaced by a newer one.
 void TFWIN::WVBrowser1NavigationCompleted(TWVBrowser&,
                                           TCoreWebView2NavigationCompletedEventArgs& args) {
-  Panel1.Visible = false;  // successful or not: a child has no offline page
-  if (!args.IsSuccess && args.WebErrorStatus != COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED)
-    LogNavigationFailure("child window " + std::to_string(Tag), args);
+  Panel1.Visible = false;
+  if (args.IsSuccess || args.WebErrorStatus == COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED) {
+    return;
+  }
+  LogNavigationFailure("child window " + std::to_string(Tag), args);
+  WVBrowser1.NavigateToString(BuildChildErrorPage(args.WebErrorStatus, args.HttpStatusCode,
+                                                  Settings().titlebar.BgColorText));
+}
+
+// The page's web process ended and took the page with it: the window loads
+// its own page again behind its wait panel. It keeps its number, its opener
+// and, when modal, its modal loop.
+void TFWIN::WVBrowser1ProcessFailed(TWVBrowser&, TCoreWebView2ProcessFailedEventArgs& args) {
+  if (args.ProcessFailedKind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
+  LogEvent(LogLevel::Warning, "web-process-ended",
+           "child window " + std::to_string(Tag) + ", reason " +
+               std::to_string(static_cast<int>(args.Reason)) + ", page loaded again");
+  Panel1.Visible = true;
+  NavigateToOwnPage();
 }
 
 void TFWIN::WVBrowser1DOMContentLoaded(TWVBrowser&) {

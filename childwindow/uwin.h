@@ -45,6 +45,12 @@ class TFWIN : public TFWINLayout {
   void WVBrowser1ServerCertificateErrorDetected(
       platform::TWVBrowser& sender,
       platform::TCoreWebView2ServerCertificateErrorDetectedEventArgs& args);
+  void WVBrowser1ProcessFailed(platform::TWVBrowser& sender,
+                               platform::TCoreWebView2ProcessFailedEventArgs& args);
+
+ private:
+  // Sends the browser to the server address followed by PagePath.
+  void NavigateToOwnPage();
 };
 
 // The last window number handed out; the main window is 1. Never reused.

@@ -122,6 +122,8 @@ void HandleScriptDialog(TCoreWebView2ScriptDialogOpeningEventArgs& args, TForm& 
   if (!PrepareDialog(*dialog, args.Kind, message, resultText)) return;
 
   const THandle ownerHandle = owner.Handle();
+  // Above and centred on the window whose page asked, whichever showed it last.
+  dialog->SetPopupParent(&owner);
   dialog->ShowModal();
 
   // The owner may have gone while the dialog showed; the answer still goes back.

@@ -13,6 +13,7 @@
 #include "mainwindow/PageScripts.h"
 #include "mainwindow/TitleBar.h"
 #include "platform/browser/WVLoader.h"
+#include "platform/system/Log.h"
 #include "platform/system/Process.h"
 #include "protect/mnulr.h"
 #include "settings/Settings.h"
@@ -28,6 +29,10 @@ constexpr int kCloseWaitMs = 800;
 constexpr char kRuntimeNotReadyCaption[] = "无法加载,请关闭后再打开....";
 constexpr char kCloseScript[] = "iClose();";
 constexpr char kLocalAssetsHost[] = "local.assets";
+// Ends of the web process within this time that give up reloading: a page
+// that takes its process down again and again gets the offline page instead.
+constexpr int kProcessEndWindowMs = 60 * 1000;
+constexpr std::size_t kProcessEndsBeforeOffline = 3;
 
 }  // namespace
 
@@ -82,6 +87,7 @@ TFMain::TFMain(TForm* owner) : TFMainLayout(owner) {
   WVBrowser1.OnServerCertificateErrorDetected = [this](TWVBrowser& b, auto& a) {
     WVBrowser1ServerCertificateErrorDetected(b, a);
   };
+  WVBrowser1.OnProcessFailed = [this](TWVBrowser& b, auto& a) { WVBrowser1ProcessFailed(b, a); };
 
   SetMessageHandler(WM_GOHOME, [this](TMessage& m) { WMGoHome(m); });
   SetMessageHandler(WM_SPEAKTEXT, [this](TMessage& m) { WMSpeakText(m); });
@@ -95,6 +101,8 @@ TFMain::~TFMain() {
 }
 
 void TFMain::StopTimers() {
+  for (TimerId timer : recentProcessEnds_) Backend().StopTimer(timer);
+  recentProcessEnds_.clear();
   if (splashTimer_) Backend().StopTimer(*splashTimer_);
   if (closeTimer_) Backend().StopTimer(*closeTimer_);
   splashTimer_.reset();
@@ -284,6 +292,26 @@ void TFMain::WVBrowser1ContextMenuRequested(TWVBrowser&,
 void TFMain::WVBrowser1ServerCertificateErrorDetected(
     TWVBrowser&, TCoreWebView2ServerCertificateErrorDetectedEventArgs& args) {
   ApplyCertificateErrorPolicy(args);
+}
+
+// The page's web process ended (crash, kill, memory limit) and took the page
+// with it: the window never stays on its last picture. The server address
+// loads again behind the splash panel, as Home does; after the third end
+// within a minute the offline page comes instead, whose retry goes home.
+void TFMain::WVBrowser1ProcessFailed(TWVBrowser&, TCoreWebView2ProcessFailedEventArgs& args) {
+  if (args.ProcessFailedKind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
+  recentProcessEnds_.push_back(Backend().StartTimer(kProcessEndWindowMs, [this] {
+    if (!recentProcessEnds_.empty()) recentProcessEnds_.pop_front();
+  }));
+  const bool giveUp = recentProcessEnds_.size() >= kProcessEndsBeforeOffline;
+  LogEvent(LogLevel::Warning, "web-process-ended",
+           "main window, reason " + std::to_string(static_cast<int>(args.Reason)) +
+               (giveUp ? ", offline page" : ", home loaded again"));
+  if (giveUp) {
+    WVBrowser1.NavigateToString(BuildOfflinePage(Settings().titlebar.BgColorText));
+    return;
+  }
+  Perform(WM_GOHOME, 1, 0);
 }
 
 // --- window messages ---

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: frameless, with its title-bar strip and splash panel around
 // the main browser, which shows the server's web application.
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,8 @@ class TFMain : public TFMainLayout {
   void WVBrowser1ServerCertificateErrorDetected(
       platform::TWVBrowser& sender,
       platform::TCoreWebView2ServerCertificateErrorDetectedEventArgs& args);
+  void WVBrowser1ProcessFailed(platform::TWVBrowser& sender,
+                               platform::TCoreWebView2ProcessFailedEventArgs& args);
 
   // Private window messages.
   void WMGoHome(platform::TMessage& msg);
@@ -66,6 +69,9 @@ class TFMain : public TFMainLayout {
   void HideSplash();
   void StopTimers();
 
+  // One timer per end of the web process in the last minute; each forgets
+  // its end when it fires.
+  std::deque<platform::TimerId> recentProcessEnds_;
   std::optional<platform::TimerId> splashTimer_;
   std::optional<platform::TimerId> closeTimer_;
   bool closeConfirmed_ = false;  // the close wait is over: the next close query lets it go

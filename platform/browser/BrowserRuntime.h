@@ -36,6 +36,8 @@ class BrowserEngineEvents {
   virtual void EngineContextMenuRequested(TCoreWebView2ContextMenuRequestedEventArgs& args) = 0;
   virtual void EngineServerCertificateErrorDetected(
       TCoreWebView2ServerCertificateErrorDetectedEventArgs& args) = 0;
+  // The view's web process ended (crash, kill, memory limit): its page is gone.
+  virtual void EngineProcessFailed(TCoreWebView2ProcessFailedEventArgs& args) = 0;
 };
 
 using PrintCompletedHandler = std::function<void(COREWEBVIEW2_PRINT_STATUS status)>;

@@ -62,6 +62,16 @@ struct TCoreWebView2ContextMenuRequestedEventArgs {
   bool Handled = false;
 };
 
+// A process of the browser ended or hangs. The page of a render process
+// that exited is gone: the view shows nothing live until it navigates again.
+struct TCoreWebView2ProcessFailedEventArgs {
+  COREWEBVIEW2_PROCESS_FAILED_KIND ProcessFailedKind =
+      COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+  COREWEBVIEW2_PROCESS_FAILED_REASON Reason = COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+  int ExitCode = 0;
+  std::string ProcessDescription;
+};
+
 struct TCoreWebView2ServerCertificateErrorDetectedEventArgs {
   std::string RequestUri;
   COREWEBVIEW2_WEB_ERROR_STATUS ErrorStatus = COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID;

@@ -77,8 +77,17 @@ bool TWVBrowser::NavigateToString(const std::string& html) {
   return true;
 }
 
+namespace {
+// A page that keeps its process dying cannot make the held scripts grow without end.
+constexpr std::size_t kMostHeldScripts = 256;
+}  // namespace
+
 bool TWVBrowser::ExecuteScript(const std::string& script) {
   if (!created_) return false;
+  if (pageGone_) {
+    if (heldScripts_.size() < kMostHeldScripts) heldScripts_.push_back(script);
+    return true;
+  }
   engine_->ExecuteScript(script);
   return true;
 }
@@ -146,9 +155,17 @@ void TWVBrowser::EngineNavigationCompleted(TCoreWebView2NavigationCompletedEvent
 }
 
 void TWVBrowser::EngineDOMContentLoaded() {
+  const bool released = pageGone_;
+  pageGone_ = false;
   SafeCall([this] {
     if (OnDOMContentLoaded) OnDOMContentLoaded(*this);
   });
+  if (!released) return;
+  // The scripts held while the page was gone, after the handler's own (the
+  // injected page script first).
+  std::vector<std::string> held;
+  held.swap(heldScripts_);
+  for (const std::string& script : held) ExecuteScript(script);
 }
 
 void TWVBrowser::EngineWebMessageReceived(TCoreWebView2WebMessageReceivedEventArgs& args) {
@@ -185,6 +202,17 @@ void TWVBrowser::EngineServerCertificateErrorDetected(
     TCoreWebView2ServerCertificateErrorDetectedEventArgs& args) {
   SafeCall([this, &args] {
     if (OnServerCertificateErrorDetected) OnServerCertificateErrorDetected(*this, args);
+  });
+}
+
+void TWVBrowser::EngineProcessFailed(TCoreWebView2ProcessFailedEventArgs& args) {
+  // Only the page's own render process takes the page with it (a frame's or
+  // a helper's process does not).
+  if (args.ProcessFailedKind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
+    pageGone_ = true;
+  }
+  SafeCall([this, &args] {
+    if (OnProcessFailed) OnProcessFailed(*this, args);
   });
 }
 

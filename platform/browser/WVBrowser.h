@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/browser/BrowserRuntime.h"
 #include "platform/browser/EventArgs.h"
@@ -40,6 +41,10 @@ class TWVBrowser : private BrowserEngineEvents {
 
   bool Navigate(const std::string& uri);
   bool NavigateToString(const std::string& html);
+  // Runs script in the page. While the page's web process is gone (after
+  // OnProcessFailed, until a document has loaded again) the script is held
+  // and runs in the next document, after its OnDOMContentLoaded handler:
+  // an answer for the page (a ref(...) callback) is not lost to a crash.
   bool ExecuteScript(const std::string& script);
   bool ExecuteScriptWithResult(const std::string& script);
   bool ClearBrowsingData(std::uint32_t kinds);
@@ -58,17 +63,20 @@ class TWVBrowser : private BrowserEngineEvents {
   // to the application's error report.
   std::function<void(TWVBrowser&)> OnAfterCreated;
   std::function<void(TWVBrowser&, TCoreWebView2NavigationStartingEventArgs&)> OnNavigationStarting;
-  std::function<void(TWVBrowser&, TCoreWebView2NavigationCompletedEventArgs&)> OnNavigationCompleted;
+  std::function<void(TWVBrowser&, TCoreWebView2NavigationCompletedEventArgs&)>
+      OnNavigationCompleted;
   std::function<void(TWVBrowser&)> OnDOMContentLoaded;
   std::function<void(TWVBrowser&, TCoreWebView2WebMessageReceivedEventArgs&)> OnWebMessageReceived;
   std::function<void(TWVBrowser&, TCoreWebView2NewWindowRequestedEventArgs&)> OnNewWindowRequested;
-  std::function<void(TWVBrowser&, TCoreWebView2ScriptDialogOpeningEventArgs&)> OnScriptDialogOpening;
+  std::function<void(TWVBrowser&, TCoreWebView2ScriptDialogOpeningEventArgs&)>
+      OnScriptDialogOpening;
   std::function<void(TWVBrowser&, TCoreWebView2AcceleratorKeyPressedEventArgs&)>
       OnAcceleratorKeyPressed;
   std::function<void(TWVBrowser&, TCoreWebView2ContextMenuRequestedEventArgs&)>
       OnContextMenuRequested;
   std::function<void(TWVBrowser&, TCoreWebView2ServerCertificateErrorDetectedEventArgs&)>
       OnServerCertificateErrorDetected;
+  std::function<void(TWVBrowser&, TCoreWebView2ProcessFailedEventArgs&)> OnProcessFailed;
 
   // The engine behind the component (null before CreateBrowserIn): for
   // backends and tests.
@@ -86,6 +94,7 @@ class TWVBrowser : private BrowserEngineEvents {
   void EngineContextMenuRequested(TCoreWebView2ContextMenuRequestedEventArgs& args) override;
   void EngineServerCertificateErrorDetected(
       TCoreWebView2ServerCertificateErrorDetectedEventArgs& args) override;
+  void EngineProcessFailed(TCoreWebView2ProcessFailedEventArgs& args) override;
   void SettingsChanged();
 
   std::unique_ptr<BrowserEngine> engine_;
@@ -93,6 +102,8 @@ class TWVBrowser : private BrowserEngineEvents {
   bool created_ = false;
   TCoreWebView2Settings settings_;
   TCoreWebView2PrintSettings printSettings_;
+  bool pageGone_ = false;                 // the web process ended; no document loaded since
+  std::vector<std::string> heldScripts_;  // asked for while pageGone_
 };
 
 }  // namespace platform

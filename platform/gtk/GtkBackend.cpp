@@ -120,18 +120,21 @@ void GtkBackend::ShowForm(TForm& form) {
   if (!native) return;
   changed_.erase(form.Handle());
   native->Apply();
-  // A modal form stays above the window it was opened from; other owned
-  // forms above their owner. A stay-on-top form is kept above every window
-  // instead, and is no transient: the window manager would minimise its owner
-  // with it, where the desktop minimises that window alone.
+  // A modal form stays above the window it is shown for (its popup parent)
+  // or else the window it was opened from; other owned forms above their
+  // owner. A stay-on-top form is kept above every window instead, and is no
+  // transient: the window manager would minimise its owner with it, where the
+  // desktop minimises that window alone. A modal form blocks every other
+  // window, stay-on-top ones too, so it is kept above them while it shows.
   GtkWindow* owner = nullptr;
   bool stayOnTop = form.FormStyle == TFormStyle::fsStayOnTop;
   if (form.IsModal()) {
-    owner = ActiveWindow(&form);
+    NativeForm* parent = form.PopupParent() ? NativeOf(*form.PopupParent()) : nullptr;
+    owner = parent && parent->Shown() ? parent->Window() : ActiveWindow(&form);
   } else if (!stayOnTop && form.Owner()) {
     if (NativeForm* ownerNative = NativeOf(*form.Owner())) owner = ownerNative->Window();
   }
-  gtk_window_set_keep_above(native->Window(), stayOnTop);
+  gtk_window_set_keep_above(native->Window(), stayOnTop || form.IsModal());
   if (owner != native->Window()) gtk_window_set_transient_for(native->Window(), owner);
   gtk_window_present(native->Window());
 }
@@ -203,9 +206,30 @@ TRect GtkBackend::WorkArea() {
   return TRect{area.x, area.y, area.width, area.height};
 }
 
+// Every shown window goes down as a family; the ones that were up come back
+// with the main window (WindowDeiconified), in the state they had.
 void GtkBackend::MinimizeApplication() {
+  minimizedWithApplication_.clear();
   for (const auto& [form, native] : forms_) {
-    if (native->Shown()) gtk_window_iconify(native->Window());
+    if (!native->Shown()) continue;
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(native->Window()));
+    bool iconic = window && (gdk_window_get_state(window) & GDK_WINDOW_STATE_ICONIFIED);
+    if (!iconic && !(Application && form == Application->MainForm())) {
+      minimizedWithApplication_.push_back(form->Handle());
+    }
+    gtk_window_iconify(native->Window());
+  }
+}
+
+void GtkBackend::WindowDeiconified(TForm& form) {
+  if (!Application || &form != Application->MainForm()) return;
+  std::vector<THandle> family;
+  family.swap(minimizedWithApplication_);
+  for (THandle handle : family) {
+    TForm* member = FindForm(handle);
+    NativeForm* native = member ? NativeOf(*member) : nullptr;
+    // Deiconified, a window takes back the state it had (maximised or not).
+    if (native && native->Shown()) gtk_window_deiconify(native->Window());
   }
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "platform/toolkit/WindowSystem.h"
 
@@ -50,6 +51,11 @@ class GtkBackend : public WindowSystem {
                                                      const RuntimeOptions& options,
                                                      std::string& error) override;
 
+  // From a form's native window: the window manager restored it from
+  // minimised. The main window brings back the windows the application's
+  // minimise took down with it.
+  void WindowDeiconified(TForm& form);
+
  private:
   NativeForm* NativeOf(const TForm& form) const;
   // The shell window the user is working in (for owners of dialogs), if any.
@@ -63,6 +69,7 @@ class GtkBackend : public WindowSystem {
   bool quitting_ = false;
   std::map<TimerId, guint> timers_;
   TimerId nextTimer_ = 1;
+  std::vector<THandle> minimizedWithApplication_;  // shown, not minimised, when the application was
 };
 
 }  // namespace platform::gtk

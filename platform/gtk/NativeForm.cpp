@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/gtk/ControlPainting.h"
+#include "platform/gtk/GtkBackend.h"
 
 namespace platform::gtk {
 
@@ -459,8 +460,12 @@ gboolean NativeForm::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
-gboolean NativeForm::OnWindowState(GtkWidget*, GdkEventWindowState*, gpointer data) {
+gboolean NativeForm::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* self = static_cast<NativeForm*>(data);
+  if (event && (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) &&
+      !(event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) && self->FormAlive()) {
+    static_cast<GtkBackend&>(Backend()).WindowDeiconified(self->form_);
+  }
   self->nativeReportPending_ = true;
   if (!self->reportSource_) {
     self->reportSource_ = g_idle_add_full(

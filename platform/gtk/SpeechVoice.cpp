@@ -1,14 +1,18 @@
 // The speech voice on libspeechd. Every call to the speech service runs on
-// one worker thread of the voice, and the user-interface thread waits for
-// its answer only so long: the library waits for the service without limit,
-// and a service that hangs (seen when it was shutting down) must not freeze
-// the shell. The library's threaded mode reports when a message has been
-// spoken, which a call without SVSFlagsAsync waits for.
+// one worker thread of the voice: the library waits for the service without
+// limit, and a service that hangs (seen when it was shutting down, or one that
+// accepts and never answers) must not freeze the shell. A Speak with
+// SVSFlagsAsync (the shell's) never waits at all: its failure, or a service
+// that has not answered within the time limit, is reported later from the
+// loop through the toolkit's error report. The library's threaded mode
+// reports when a message has been spoken, which a call without SVSFlagsAsync
+// waits for.
 #include "platform/gtk/SpeechVoice.h"
 
 #include <glib.h>
 #include <libspeechd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -30,6 +34,8 @@ namespace {
 // starts it when it does not run; seconds on a busy machine), and to take a text.
 constexpr std::chrono::seconds kServiceStart{10};
 constexpr std::chrono::seconds kServiceAnswer{5};
+// The report of a service that has not answered in time.
+constexpr char kNoAnswer[] = "语音服务没有应答";
 // A call that waits for its text never blocks the user interface for longer.
 constexpr std::chrono::seconds kLongestSpeech{120};
 // The voice connects this long after it is made (with the main window), or at
@@ -62,6 +68,9 @@ struct Worker {
   bool stop = false;
   bool connectNow = false;  // a Speak is waiting for the connection
   SPDConnection* connection = nullptr;
+  // Background requests that outlived their time limit and still hold the
+  // worker: while one does, a new Speak fails at once instead of queueing.
+  std::atomic<int> overdue{0};
 
   static void Run(const std::shared_ptr<Worker>& worker) {
     while (true) {
@@ -131,18 +140,24 @@ class SpeechVoice : public IAutomationObject {
     if (args.empty() || !std::holds_alternative<std::string>(args[0])) {
       throw EOleError("Type mismatch");
     }
-    {
-      std::lock_guard<std::mutex> lock(worker_->mutex);
-      worker_->connectNow = true;
+    ConnectNow();
+    // A connection that failed fails every call at once, with its reason.
+    if (connected_.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+        !connected_.get().empty()) {
+      throw EOleError(connected_.get());
     }
-    worker_->changed.notify_all();
-    if (connected_.wait_for(kServiceStart) != std::future_status::ready) {
-      throw EOleError("The speech service does not answer.");
-    }
-    if (!connected_.get().empty()) throw EOleError(connected_.get());
+    if (worker_->overdue > 0) throw EOleError(kNoAnswer);
     const std::string text = std::get<std::string>(args[0]);
     int flags =
         args.size() > 1 && std::holds_alternative<int>(args[1]) ? std::get<int>(args[1]) : 0;
+    if (flags & SVSFlagsAsync) {
+      SpeakInBackground(text, flags);
+      return 0;  // the stream number is not known before the service answers
+    }
+    if (connected_.wait_for(kServiceStart) != std::future_status::ready) {
+      throw EOleError(kNoAnswer);
+    }
+    if (!connected_.get().empty()) throw EOleError(connected_.get());
     int messageId = Call<int>(kServiceAnswer, [worker = worker_.get(), text, flags] {
       if (flags & SVSFPurgeBeforeSpeak) spd_cancel(worker->connection);
       if (text.empty()) return 0;  // nothing to say
@@ -156,6 +171,62 @@ class SpeechVoice : public IAutomationObject {
   }
 
  private:
+  void ConnectNow() {
+    {
+      std::lock_guard<std::mutex> lock(worker_->mutex);
+      worker_->connectNow = true;
+    }
+    worker_->changed.notify_all();
+  }
+
+  // Hands the text to the worker and returns at once. The worker waits for
+  // the connection (queued before it) and says the text; a watchdog on the
+  // loop reports a service that has not answered by the time limit, and
+  // whichever of the two settles the request first reports (or not) alone.
+  void SpeakInBackground(const std::string& text, int flags) {
+    struct Request {
+      std::atomic<bool> settled{false};
+    };
+    auto request = std::make_shared<Request>();
+    const bool connecting =
+        connected_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    std::shared_future<std::string> connected = connected_;
+    {
+      std::lock_guard<std::mutex> lock(worker_->mutex);
+      worker_->jobs.emplace_back([worker = worker_.get(), connected, request, text, flags] {
+        std::string error = connected.get();  // ready: the connection job ran first
+        if (error.empty()) {
+          if (flags & SVSFPurgeBeforeSpeak) spd_cancel(worker->connection);
+          if (!text.empty() && spd_say(worker->connection, SPD_TEXT, text.c_str()) < 0) {
+            error = "语音服务拒绝了文本";
+          }
+        }
+        if (request->settled.exchange(true)) {
+          --worker->overdue;  // reported as overdue already; the worker is free again
+        } else if (!error.empty()) {
+          ReportFromLoop(error);
+        }
+      });
+    }
+    worker_->changed.notify_all();
+    const auto limit = connecting ? kServiceStart + kServiceAnswer : kServiceAnswer;
+    struct Watch {
+      std::shared_ptr<Request> request;
+      std::shared_ptr<Worker> worker;
+    };
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(std::chrono::milliseconds(limit).count()),
+        +[](gpointer data) -> gboolean {
+          auto* watch = static_cast<Watch*>(data);
+          if (!watch->request->settled.exchange(true)) {
+            ++watch->worker->overdue;
+            SafeCall([] { throw EOleError(kNoAnswer); });
+          }
+          return G_SOURCE_REMOVE;
+        },
+        new Watch{request, worker_}, +[](gpointer data) { delete static_cast<Watch*>(data); });
+  }
+
   // Runs request on the worker and answers its result, or throws when the
   // service does not answer in time.
   template <class Result>
@@ -168,7 +239,7 @@ class SpeechVoice : public IAutomationObject {
     }
     worker_->changed.notify_all();
     if (answer.wait_for(patience) != std::future_status::ready) {
-      throw EOleError("The speech service does not answer.");
+      throw EOleError(kNoAnswer);
     }
     return answer.get();
   }
@@ -189,7 +260,8 @@ class SpeechVoice : public IAutomationObject {
   // The toolkit's report of an error, for an error found on the worker.
   static void ReportFromLoop(const std::string& error) {
     g_idle_add_full(
-        G_PRIORITY_DEFAULT, +[](gpointer data) -> gboolean {
+        G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
           SafeCall([message = *static_cast<std::string*>(data)] { throw EOleError(message); });
           return G_SOURCE_REMOVE;
         },

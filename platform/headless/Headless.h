@@ -52,7 +52,7 @@ class HeadlessBackend : public WindowSystem {
   std::vector<int> sleeps;
   std::vector<ShowWindowCall> windowStates;  // every state change asked of the window manager
   std::vector<std::string> moveDrags;        // forms the user was let move
-  std::vector<std::string> spokenTexts;      // texts handed to the speech voice
+  std::vector<std::string> spokenTexts;      // texts the speech voice said (not the empty one)
   std::vector<std::string> focusedControls;  // names of controls given the focus
   int applicationMinimized = 0;
   std::string applicationTitle;
@@ -155,6 +155,11 @@ class HeadlessBrowserEngine : public BrowserEngine {
   unsigned SimulateContextMenu(unsigned itemCount);
   TCoreWebView2ServerCertificateErrorDetectedEventArgs SimulateCertificateError(
       const std::string& uri);
+  // The view's web process ends (crash, kill, memory limit): its page is gone.
+  void SimulateProcessFailed(
+      COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
+      COREWEBVIEW2_PROCESS_FAILED_KIND kind =
+          COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
   // The address the engine shows (last navigation).
   std::string CurrentUri() const;
 

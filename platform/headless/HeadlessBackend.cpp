@@ -28,7 +28,8 @@ class HeadlessVoice : public IAutomationObject {
     if (args.empty() || !std::holds_alternative<std::string>(args[0])) {
       throw EOleError("Type mismatch");
     }
-    HeadlessBackend::Instance().spokenTexts.push_back(std::get<std::string>(args[0]));
+    const std::string& text = std::get<std::string>(args[0]);
+    if (!text.empty()) HeadlessBackend::Instance().spokenTexts.push_back(text);  // silent otherwise
     return 1;  // the stream number, as the speech voice answers
   }
 };

@@ -194,6 +194,14 @@ HeadlessBrowserEngine::SimulateCertificateError(const std::string& uri) {
   return args;
 }
 
+void HeadlessBrowserEngine::SimulateProcessFailed(COREWEBVIEW2_PROCESS_FAILED_REASON reason,
+                                                  COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  TCoreWebView2ProcessFailedEventArgs args;
+  args.ProcessFailedKind = kind;
+  args.Reason = reason;
+  events_.EngineProcessFailed(args);
+}
+
 std::string HeadlessBrowserEngine::CurrentUri() const { return currentUri_; }
 
 HeadlessBrowserEngine& EngineOf(TWVBrowser& browser) {

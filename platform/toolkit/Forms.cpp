@@ -73,7 +73,7 @@ void TForm::CenterOnPlacement() {
   if (Position == TPosition::poScreenCenter) {
     area = Backend().WorkArea();
   } else if (Position == TPosition::poOwnerFormCenter) {
-    TForm* around = owner_;
+    TForm* around = PopupParent() ? PopupParent() : owner_;
     if (!around && Application && Application->MainForm() != this) around = Application->MainForm();
     area = around ? around->BoundsRect() : Backend().WorkArea();
   } else {
@@ -93,7 +93,11 @@ void TForm::Realize() {
 }
 
 void TForm::Show() {
-  if (!realized_) Realize();
+  if (!realized_) {
+    Realize();
+  } else if (!shown_ && PopupParent()) {
+    CenterOnPlacement();  // on the window it now opens for; the backend places it when shown
+  }
   bool wasShown = shown_;
   Visible.SetQuietly(true);
   shown_ = true;

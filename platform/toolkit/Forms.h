@@ -31,6 +31,10 @@ struct TMessage {
   std::intptr_t LParam = 0;
 };
 
+class TForm;
+// Finds a live form by its handle; null when it is gone.
+TForm* FindForm(THandle handle);
+
 class TForm : public TControl {
  public:
   // owner: the form that owns this one (destroyed with it) or null for the
@@ -40,6 +44,11 @@ class TForm : public TControl {
 
   THandle Handle() const { return handle_; }
   TForm* Owner() const { return owner_; }
+  // The window this form is shown above (transient for) and, with
+  // poOwnerFormCenter, centred on at each showing; null (or a form that has
+  // gone): its owner. A form shared by several windows sets it before showing.
+  TForm* PopupParent() const { return FindForm(popupParent_); }
+  void SetPopupParent(TForm* parent) { popupParent_ = parent ? parent->Handle() : 0; }
 
   Property<TPosition> Position{this, TPosition::poDesigned};
   Property<TFormStyle> FormStyle{this, TFormStyle::fsNormal};
@@ -98,6 +107,7 @@ class TForm : public TControl {
 
   TForm* owner_;
   THandle handle_;
+  THandle popupParent_ = 0;
   TWindowState state_ = TWindowState::wsNormal;
   TRect restored_;
   bool realized_ = false;
@@ -107,9 +117,6 @@ class TForm : public TControl {
   bool closing_ = false;
   std::map<unsigned, std::function<void(TMessage&)>> messageHandlers_;
 };
-
-// Finds a live form by its handle; null when it is gone.
-TForm* FindForm(THandle handle);
 
 // PostMessage: queues the message for the form; dropped when the form is gone
 // by the time the loop reaches it. Answers false for a handle of no form.

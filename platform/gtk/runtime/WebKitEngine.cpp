@@ -204,6 +204,8 @@ void WebKitEngine::AttachViewHandlers() {
   g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
   // Page messages and DOMContentLoaded, from the web process extension.
   g_signal_connect(view_, "user-message-received", G_CALLBACK(OnUserMessage), this);
+  // The view's web process ended: WebView2's ProcessFailed for the render process.
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
 }
 
 // --- operations ---
@@ -677,6 +679,35 @@ gboolean WebKitEngine::OnUserMessage(WebKitWebView*, WebKitUserMessage* message,
     return TRUE;
   }
   return FALSE;
+}
+
+void WebKitEngine::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                          gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  // The page's navigation ends with its process and reports nothing more;
+  // the next load starts afresh.
+  engine->navigation_ = Navigation{};
+  engine->replacedUri_.clear();
+  engine->decidedUri_.clear();
+  Guarded("web-process-terminated", [&] {
+    TCoreWebView2ProcessFailedEventArgs args;
+    args.ProcessFailedKind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+    switch (reason) {
+      case WEBKIT_WEB_PROCESS_CRASHED:
+        args.Reason = COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED;
+        args.ProcessDescription = "web process crashed";
+        break;
+      case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+        args.Reason = COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY;
+        args.ProcessDescription = "web process exceeded its memory limit";
+        break;
+      case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+        args.Reason = COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED;
+        args.ProcessDescription = "web process terminated";
+        break;
+    }
+    engine->events_.EngineProcessFailed(args);
+  });
 }
 
 }  // namespace platform::webkit

@@ -175,7 +175,7 @@ TEST_F(PageMessageTest, SpeakSpeaksTheTextReadAsText) {
       {R"({"txt":12})", {"12"}},
       {R"({"txt":true})", {"true"}},
       {R"({"txt":{"a":1}})", {R"({"a":1})"}},
-      {R"({"txt":""})", {}},  // nothing audible: the voice is not called
+      {R"({"txt":""})", {}},  // nothing audible
       {R"({})", {}},
   };
   for (const Case& c : cases) {
@@ -219,6 +219,17 @@ TEST_F(SpeechUnavailableTest, SpeakIsReportedAndTheProgramGoesOn) {
   EXPECT_EQ(Headless().messageBoxes.size(), 1u);  // the toolkit's error report
   SendFromMain(R"({"do":"Max"})");
   EXPECT_EQ(Main().WindowState(), TWindowState::wsNormal);
+}
+
+TEST_F(SpeechUnavailableTest, EverySpeakWithoutAVoiceIsReportedAnEmptyTextToo) {
+  Headless().speechAvailable = false;
+  StartShell();
+  for (const char* text : {"你好", "", "再见"}) {
+    Headless().messageBoxes.clear();
+    SendFromMain(Message("Speak", {{"txt", text}}));
+    Headless().RunPending();
+    EXPECT_EQ(Headless().messageBoxes, std::vector<std::string>{"语音对象不可用"}) << text;
+  }
 }
 
 TEST_F(PageMessageTest, CloseOfTheMainWindowEndsTheProgramAfterTheCloseWait) {

@@ -2,6 +2,7 @@
 // they are shown, and what a child does once its browser is ready.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -292,7 +293,9 @@ TEST_F(OpenChildWindowTest, EveryCompletedNavigationHidesTheWaitPanel) {
     EngineOf(*child).SimulateNavigationCompleted(
         success, platform::COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE);
     EXPECT_FALSE(child->Panel1.Visible) << success;
-    EXPECT_TRUE(EngineOf(*child).htmlDocuments.empty()) << "no offline page in a child";
+    const auto& shown = EngineOf(*child).htmlDocuments;
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), BuildOfflinePage("#58f")), 0)
+        << "no offline page in a child";
   }
 }
 
