@@ -300,11 +300,11 @@ class BenchHandler(demo_server.DemoHandler):
 class BenchServer:
     """The server in a thread of this process, with the reports of the current run."""
 
-    def __init__(self, port):
+    def __init__(self, port, handler=None):
         self._server = demo_server.make_server(
             port, mounts=[("/tolls/bench/assets", REPO / "demo" / "assets"),
                           ("/tolls/bench", HERE / "pages")],
-            handler=BenchHandler, quiet=True)
+            handler=handler or BenchHandler, quiet=True)
         self._server.bench = self
         self.port = self._server.server_address[1]
         self._lock = threading.Condition()

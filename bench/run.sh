@@ -52,4 +52,10 @@ if [[ ${1:-} == --print ]]; then
   exec python3 "$ROOT/bench/print_bench.py" --build "$BUILD" "$@"
 fi
 
+# The soak run: bash bench/run.sh --soak [--children 1000] [--messages 1000000] (bench/soak.py).
+if [[ ${1:-} == --soak ]]; then
+  shift
+  exec python3 "$ROOT/bench/soak.py" --build "$BUILD" "$@"
+fi
+
 exec python3 "$ROOT/bench/bench.py" --build "$BUILD" "$@"

@@ -1,0 +1,179 @@
+"""Soak run of the station shell: a shift's worth of child windows and page
+messages in one run of the real program, watching its memory.
+
+  1. `--children` child windows (default 1,000), one after the other: the main
+     page sends "url", the child's page closes itself with "close" and a ref,
+     the next opens when the main page's ref() has the value;
+  2. `--messages` page messages (default 1,000,000) that are no command:
+     unknown names and malformed shapes;
+  3. {do:"Max"}: how long until the page sees its window resize.
+
+It reports the PSS of the shell's own process and of its web processes every
+`--every` child cycles (and every 10 % of the messages), the growth per child
+cycle and per 1,000 messages after the first block (the warm-up), and the web
+processes before and after. A benchmark, not a test: it sets no limits, it
+prints the goals beside the figures.
+
+    python3 bench/soak.py --build build [--children 1000] [--messages 1000000] [--out FILE]
+"""
+
+import argparse
+import json
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+import bench  # noqa: E402  (bench/bench.py: display, server, programs, memory)
+
+GOALS = {"child_kb": 10.0, "per_1000_messages_kb": 1.0, "max_ms": 1000.0}
+
+
+class SoakHandler(bench.BenchHandler):
+    """The benchmark server's pages with soak.js in place of bench.js."""
+
+    def _send_bench_page(self, name):
+        text = (Path(bench.demo_server.APP_DIR) / name).read_text(encoding="utf-8")
+        text = text.replace("https://local.assets/", "/tolls/bench/assets/")
+        text = text.replace("</head>", '<script src="/tolls/bench/soak.js"></script>\n</head>', 1)
+        content = text.encode("utf-8")
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(content)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(content)
+
+
+
+def web_processes(root):
+    return sorted(pid for pid, comm in bench.members(root).items() if comm.startswith("WebKitWebProces"))
+
+
+def sample(proc, label):
+    """PSS in kB of the shell's own process and of its web processes (summed)."""
+    webs = web_processes(proc.pid)
+    shell_kb = bench.pss_kb(proc.pid)
+    web_kb = sum(bench.pss_kb(pid) for pid in webs)
+    row = {"at": label, "shell_kb": shell_kb, "web_kb": web_kb, "web_processes": len(webs)}
+    bench.log(f"{label}: shell {shell_kb / 1024:.1f} MB, web {web_kb / 1024:.1f} MB "
+              f"({len(webs)} web process{'es' if len(webs) != 1 else ''})")
+    return row
+
+
+def growth(rows, key, units):
+    """kB per unit from the first row to the last (the first row ends the warm-up)."""
+    if len(rows) < 2 or units <= 0:
+        return None
+    return (rows[-1][key] - rows[0][key]) / units
+
+
+def report(result, args):
+    lines = ["# Soak run", ""]
+    lines.append(f"{args.children} child windows (a sample every {args.every}), "
+                 f"{args.messages} page messages; PSS in MB.")
+    lines.append("")
+    lines.append("| after | shell | web | web processes |")
+    lines.append("|---|---|---|---|")
+    for row in result["before"] + result["children"] + result["messages"]:
+        lines.append(f"| {row['at']} | {row['shell_kb'] / 1024:.1f} | {row['web_kb'] / 1024:.1f} | "
+                     f"{row['web_processes']} |")
+    lines.append("")
+
+    def fmt(v):
+        return "n/a" if v is None else f"{v:.2f}"
+    c, m = result["growth_child_kb"], result["growth_1000_messages_kb"]
+    lines.append(f"- growth per child cycle after the first {args.every}: shell {fmt(c['shell'])} kB, "
+                 f"web {fmt(c['web'])} kB, together {fmt(c['total'])} kB (goal <= {GOALS['child_kb']} kB)")
+    lines.append(f"- growth per 1,000 messages after the first tenth: shell {fmt(m['shell'])} kB, "
+                 f"web {fmt(m['web'])} kB, together {fmt(m['total'])} kB "
+                 f"(goal <= {GOALS['per_1000_messages_kb']} kB)")
+    lines.append(f"- web processes before {result['web_before']}, at the end {result['web_after']} "
+                 "(goal: the same)")
+    lines.append(f"- Max after the last message: {fmt(result['max_ms'])} ms "
+                 f"(goal <= {GOALS['max_ms']:.0f} ms)")
+    lines.append(f"- child cycles took {fmt(result['children_s'])} s, messages {fmt(result['messages_s'])} s")
+    return "\n".join(lines) + "\n"
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default=str(bench.REPO / "build"))
+    parser.add_argument("--port", type=int, default=0, help="server port; 0 picks a free one")
+    parser.add_argument("--children", type=int, default=1000)
+    parser.add_argument("--every", type=int, default=100, help="child cycles between samples")
+    parser.add_argument("--messages", type=int, default=1000000)
+    parser.add_argument("--out", help="results file (markdown); default BUILD/bench/soak.md")
+    args = parser.parse_args(argv)
+
+    build = Path(args.build).resolve()
+    shell_dir = build / "station-shell"
+    if not (shell_dir / "station-shell").exists():
+        bench.log(f"{shell_dir} has no built program: build station-shell first (bench/run.sh does)")
+        return 1
+    out = Path(args.out) if args.out else build / "bench" / "soak.md"
+
+    work = Path(tempfile.mkdtemp(prefix="station-soak-"))
+    display = bench.VirtualDisplay().start()
+    server = SoakServer(args.port)
+    shell = bench.Shell(display, server, work, shell_dir)
+    proc = shell.start("soak")
+    result = {"before": [], "children": [], "messages": []}
+    try:
+        ready = server.wait_report(60, event="ready", win="main")
+        if not ready or ready["value"] is not True:
+            raise RuntimeError("the main page did not get the shell's bridge")
+        page = ready["page"]
+        time.sleep(bench.SETTLE_SECONDS)
+        result["before"].append(sample(proc, "start"))
+        result["web_before"] = result["before"][0]["web_processes"]
+
+        started = time.monotonic()
+        for first in range(0, args.children, args.every):
+            count = min(args.every, args.children - first)
+            server.run_command(page, 60 + count * 5, op="children", **{"from": first, "count": count})
+            result["children"].append(sample(proc, f"{first + count} children"))
+        result["children_s"] = time.monotonic() - started
+
+        started = time.monotonic()
+        step = max(1, args.messages // 10)
+        for sent in range(0, args.messages, step):
+            count = min(step, args.messages - sent)
+            server.run_command(page, 600, op="messages", count=count)
+            result["messages"].append(sample(proc, f"{sent + count} messages"))
+        result["messages_s"] = time.monotonic() - started
+        result["max_ms"] = server.run_command(page, 30, op="max")
+        time.sleep(bench.SETTLE_SECONDS)
+        result["web_after"] = len(web_processes(proc.pid))
+
+        kids = result["children"]
+        cycles = args.children - min(args.every, args.children)
+        msgs = result["messages"]
+        per_thousand = (args.messages - step) / 1000
+        result["growth_child_kb"] = {
+            "shell": growth(kids, "shell_kb", cycles), "web": growth(kids, "web_kb", cycles),
+            "total": None if len(kids) < 2 else
+            ((kids[-1]["shell_kb"] + kids[-1]["web_kb"]) - (kids[0]["shell_kb"] + kids[0]["web_kb"])) / cycles}
+        result["growth_1000_messages_kb"] = {
+            "shell": growth(msgs, "shell_kb", per_thousand), "web": growth(msgs, "web_kb", per_thousand),
+            "total": None if len(msgs) < 2 else
+            ((msgs[-1]["shell_kb"] + msgs[-1]["web_kb"]) - (msgs[0]["shell_kb"] + msgs[0]["web_kb"]))
+            / per_thousand}
+    finally:
+        shell.stop(proc)
+        server.stop()
+        display.stop()
+
+    text = report(result, args)
+    out.parent.mkdir(parents=True, exist_ok=True)
+    out.write_text(text, encoding="utf-8")
+    out.with_suffix(".json").write_text(json.dumps(result, indent=1), encoding="utf-8")
+    print(text)
+    bench.log(f"results in {out}; the shell's output in {work}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
