@@ -47,6 +47,10 @@ class SoakHandler(bench.BenchHandler):
         self.wfile.write(content)
 
 
+class SoakServer(bench.BenchServer):
+    def __init__(self, port):
+        super().__init__(port, handler=SoakHandler)
+
 
 def web_processes(root):
     return sorted(pid for pid, comm in bench.members(root).items() if comm.startswith("WebKitWebProces"))
