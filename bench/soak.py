@@ -19,6 +19,7 @@ prints the goals beside the figures.
 
 import argparse
 import json
+import subprocess
 import sys
 import tempfile
 import time
@@ -165,6 +166,14 @@ def main(argv=None):
             "total": None if len(msgs) < 2 else
             ((msgs[-1]["shell_kb"] + msgs[-1]["web_kb"]) - (msgs[0]["shell_kb"] + msgs[0]["web_kb"]))
             / per_thousand}
+    except Exception:
+        # What the screen showed and which windows were open when the run went wrong.
+        subprocess.run(["import", "-window", "root", str(work / "at-failure.png")],
+                       env=display.env(), timeout=30, check=False)
+        windows = subprocess.run(["xdotool", "search", "--all", "--pid", str(proc.pid), "--name", ""],
+                                 env=display.env(), capture_output=True, text=True, timeout=30).stdout
+        bench.log(f"at the failure: {len(windows.split())} windows; screenshot in {work}")
+        raise
     finally:
         shell.stop(proc)
         server.stop()

@@ -1,5 +1,7 @@
 #include "bridge/Speech.h"
 
+#include "platform/system/Log.h"
+
 std::string SpeakText;
 
 namespace {
@@ -11,6 +13,11 @@ constexpr int kSpeakAsync = 1;
 // still goes to the voice: it speaks nothing, but a voice whose service
 // cannot be reached reports that.
 void SpeakPendingText(platform::IAutomationObject* voice) {
-  if (voice == nullptr) throw platform::EOleError("语音对象不可用");
-  voice->Invoke("Speak", {SpeakText, kSpeakAsync});
+  try {
+    if (voice == nullptr) throw platform::EOleError("语音对象不可用");
+    voice->Invoke("Speak", {SpeakText, kSpeakAsync});
+  } catch (const platform::EOleError& error) {
+    platform::LogEvent(platform::LogLevel::Warning, "speech-failed", error.what());
+    throw;
+  }
 }

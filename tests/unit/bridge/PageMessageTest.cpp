@@ -7,6 +7,7 @@
 
 #include "bridge/PageMessage.h"
 #include "bridge/Speech.h"
+#include "platform/headless/HeadlessLog.h"
 #include "tests/unit/bridge/BridgeFixture.h"
 
 namespace {
@@ -229,6 +230,8 @@ TEST_F(SpeechUnavailableTest, EverySpeakWithoutAVoiceIsReportedAnEmptyTextToo) {
     SendFromMain(Message("Speak", {{"txt", text}}));
     Headless().RunPending();
     EXPECT_EQ(Headless().messageBoxes, std::vector<std::string>{"语音对象不可用"}) << text;
+    ASSERT_FALSE(platform::headless::LoggedEvents().empty());
+    EXPECT_EQ(platform::headless::LoggedEvents().back().event, "speech-failed");
   }
 }
 

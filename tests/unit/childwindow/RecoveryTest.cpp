@@ -11,6 +11,7 @@
 #include "bridge/WindowMessages.h"
 #include "childwindow/ErrorPage.h"
 #include "mainwindow/PageScripts.h"
+#include "platform/headless/HeadlessLog.h"
 #include "tests/unit/bridge/BridgeFixture.h"
 
 namespace {
@@ -76,6 +77,11 @@ TEST_F(RecoveryTest, ThreeEndsWithinAMinuteShowTheOfflinePage) {
       const std::size_t navigations = MainEngine().navigations.size();
       MainEngine().SimulateProcessFailed();
       Headless().RunPending();
+      const auto& logged = headless::LoggedEvents();
+      ASSERT_FALSE(logged.empty());
+      EXPECT_EQ(logged.back().event, "web-process-ended");
+      EXPECT_EQ(logged.back().detail, c.offline[i] ? "main window, reason 3, offline page"
+                                                   : "main window, reason 3, home loaded again");
       if (c.offline[i]) {
         EXPECT_EQ(MainEngine().htmlDocuments, std::vector<std::string>{BuildOfflinePage("#58f")})
             << "end " << i + 1;
