@@ -8,10 +8,12 @@ messages in one run of the real program, watching its memory.
      unknown names and malformed shapes;
   3. {do:"Max"}: how long until the page sees its window resize.
 
-It reports the PSS of the shell's own process and of its web processes every
-`--every` child cycles (and every 10 % of the messages), the growth per child
-cycle and per 1,000 messages after the first block (the warm-up), and the web
-processes before and after. A benchmark, not a test: it sets no limits, it
+It reports the memory of the shell's own process and of its web processes
+every `--every` child cycles (and every 10 % of the messages): anonymous memory,
+which a leak grows (the file-backed part of PSS moves with whatever else maps
+the same libraries), and PSS for scale; the growth per child cycle and per
+1,000 messages after the first block (the warm-up), as the slope fitted through
+the samples; and the web processes before and after. A benchmark, not a test: it sets no limits, it
 prints the goals beside the figures.
 
     python3 bench/soak.py --build build [--children 1000] [--messages 1000000] [--out FILE]
@@ -57,39 +59,68 @@ def web_processes(root):
     return sorted(pid for pid, comm in bench.members(root).items() if comm.startswith("WebKitWebProces"))
 
 
-def sample(proc, label):
-    """PSS in kB of the shell's own process and of its web processes (summed)."""
-    webs = web_processes(proc.pid)
-    shell_kb = bench.pss_kb(proc.pid)
-    web_kb = sum(bench.pss_kb(pid) for pid in webs)
-    row = {"at": label, "shell_kb": shell_kb, "web_kb": web_kb, "web_processes": len(webs)}
-    bench.log(f"{label}: shell {shell_kb / 1024:.1f} MB, web {web_kb / 1024:.1f} MB "
-              f"({len(webs)} web process{'es' if len(webs) != 1 else ''})")
+SAMPLES = 5  # readings per sample, 0.2 s apart; their median is kept
+
+
+def anon_kb(pid):
+    """Anonymous memory in kB (the process's own heap and stacks): what a leak
+    grows. The file-backed part of PSS moves with every other process that maps
+    the same libraries, which on a shared machine swamps a few kB per cycle."""
+    return bench.rollup_kb(pid).get("Pss_Anon", 0)
+
+
+def sample(proc, label, at):
+    """The shell's own process and its web processes (summed), in kB: the
+    medians of a few readings of anonymous memory, and PSS for scale."""
+    readings = []
+    for _ in range(SAMPLES):
+        webs = web_processes(proc.pid)
+        readings.append((anon_kb(proc.pid), sum(anon_kb(p) for p in webs),
+                         bench.pss_kb(proc.pid), sum(bench.pss_kb(p) for p in webs), len(webs)))
+        time.sleep(0.2)
+    shell_kb, web_kb, shell_pss, web_pss, count = (
+        sorted(r[i] for r in readings)[len(readings) // 2] for i in range(5))
+    row = {"at": label, "x": at, "shell_kb": shell_kb, "web_kb": web_kb, "shell_pss_kb": shell_pss,
+           "web_pss_kb": web_pss, "web_processes": count}
+    bench.log(f"{label}: shell {shell_kb / 1024:.1f} MB anonymous ({shell_pss / 1024:.1f} MB PSS), "
+              f"web {web_kb / 1024:.1f} MB anonymous ({web_pss / 1024:.1f} MB PSS), "
+              f"{count} web process{'es' if count != 1 else ''}")
     return row
 
 
-def growth(rows, key, units):
-    """kB per unit from the first row to the last (the first row ends the warm-up)."""
-    if len(rows) < 2 or units <= 0:
+def growth(rows, key, per=1):
+    """kB per `per` units of x: the least-squares slope through the rows (the
+    first row ends the warm-up), steadier than two end points."""
+    if len(rows) < 2:
         return None
-    return (rows[-1][key] - rows[0][key]) / units
+    xs = [r["x"] for r in rows]
+    ys = [r[key] if isinstance(key, str) else key(r) for r in rows]
+    mx, my = sum(xs) / len(xs), sum(ys) / len(ys)
+    spread = sum((x - mx) ** 2 for x in xs)
+    if spread == 0:
+        return None
+    return per * sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / spread
 
 
 def report(result, args):
     lines = ["# Soak run", ""]
     lines.append(f"{args.children} child windows (a sample every {args.every}), "
-                 f"{args.messages} page messages; PSS in MB.")
+                 f"{args.messages} page messages; memory in MB: anonymous (PSS).")
     lines.append("")
     lines.append("| after | shell | web | web processes |")
     lines.append("|---|---|---|---|")
     for row in result["before"] + result["children"] + result["messages"]:
-        lines.append(f"| {row['at']} | {row['shell_kb'] / 1024:.1f} | {row['web_kb'] / 1024:.1f} | "
+        lines.append(f"| {row['at']} | {row['shell_kb'] / 1024:.1f} ({row['shell_pss_kb'] / 1024:.1f}) | "
+                     f"{row['web_kb'] / 1024:.1f} ({row['web_pss_kb'] / 1024:.1f}) | "
                      f"{row['web_processes']} |")
     lines.append("")
 
     def fmt(v):
         return "n/a" if v is None else f"{v:.2f}"
     c, m = result["growth_child_kb"], result["growth_1000_messages_kb"]
+    lines.append("Growth: the least-squares slope of anonymous memory through the samples "
+                 "after the first block.")
+    lines.append("")
     lines.append(f"- growth per child cycle after the first {args.every}: shell {fmt(c['shell'])} kB, "
                  f"web {fmt(c['web'])} kB, together {fmt(c['total'])} kB (goal <= {GOALS['child_kb']} kB)")
     lines.append(f"- growth per 1,000 messages after the first tenth: shell {fmt(m['shell'])} kB, "
@@ -132,14 +163,14 @@ def main(argv=None):
             raise RuntimeError("the main page did not get the shell's bridge")
         page = ready["page"]
         time.sleep(bench.SETTLE_SECONDS)
-        result["before"].append(sample(proc, "start"))
+        result["before"].append(sample(proc, "start", 0))
         result["web_before"] = result["before"][0]["web_processes"]
 
         started = time.monotonic()
         for first in range(0, args.children, args.every):
             count = min(args.every, args.children - first)
             server.run_command(page, 60 + count * 5, op="children", **{"from": first, "count": count})
-            result["children"].append(sample(proc, f"{first + count} children"))
+            result["children"].append(sample(proc, f"{first + count} children", first + count))
         result["children_s"] = time.monotonic() - started
 
         started = time.monotonic()
@@ -147,25 +178,20 @@ def main(argv=None):
         for sent in range(0, args.messages, step):
             count = min(step, args.messages - sent)
             server.run_command(page, 600, op="messages", count=count)
-            result["messages"].append(sample(proc, f"{sent + count} messages"))
+            result["messages"].append(sample(proc, f"{sent + count} messages", sent + count))
         result["messages_s"] = time.monotonic() - started
         result["max_ms"] = server.run_command(page, 30, op="max")
         time.sleep(bench.SETTLE_SECONDS)
         result["web_after"] = len(web_processes(proc.pid))
 
-        kids = result["children"]
-        cycles = args.children - min(args.every, args.children)
-        msgs = result["messages"]
-        per_thousand = (args.messages - step) / 1000
-        result["growth_child_kb"] = {
-            "shell": growth(kids, "shell_kb", cycles), "web": growth(kids, "web_kb", cycles),
-            "total": None if len(kids) < 2 else
-            ((kids[-1]["shell_kb"] + kids[-1]["web_kb"]) - (kids[0]["shell_kb"] + kids[0]["web_kb"])) / cycles}
+        def total(row):
+            return row["shell_kb"] + row["web_kb"]
+        kids, msgs = result["children"], result["messages"]
+        result["growth_child_kb"] = {"shell": growth(kids, "shell_kb"), "web": growth(kids, "web_kb"),
+                                     "total": growth(kids, total)}
         result["growth_1000_messages_kb"] = {
-            "shell": growth(msgs, "shell_kb", per_thousand), "web": growth(msgs, "web_kb", per_thousand),
-            "total": None if len(msgs) < 2 else
-            ((msgs[-1]["shell_kb"] + msgs[-1]["web_kb"]) - (msgs[0]["shell_kb"] + msgs[0]["web_kb"]))
-            / per_thousand}
+            "shell": growth(msgs, "shell_kb", 1000), "web": growth(msgs, "web_kb", 1000),
+            "total": growth(msgs, total, 1000)}
     except Exception:
         # What the screen showed and which windows were open when the run went wrong.
         subprocess.run(["import", "-window", "root", str(work / "at-failure.png")],
