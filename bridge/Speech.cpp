@@ -1,7 +1,5 @@
 #include "bridge/Speech.h"
 
-#include "platform/system/Log.h"
-
 std::string SpeakText;
 
 namespace {
@@ -13,11 +11,6 @@ constexpr int kSpeakAsync = 1;
 // still goes to the voice: it speaks nothing, but a voice whose service
 // cannot be reached reports that.
 void SpeakPendingText(platform::IAutomationObject* voice) {
-  try {
-    if (voice == nullptr) throw platform::EOleError("语音对象不可用");
-    voice->Invoke("Speak", {SpeakText, kSpeakAsync});
-  } catch (const platform::EOleError& error) {
-    platform::LogEvent(platform::LogLevel::Warning, "speech-failed", error.what());
-    throw;
-  }
+  if (voice == nullptr) throw platform::EOleError("语音对象不可用");
+  voice->Invoke("Speak", {SpeakText, kSpeakAsync});
 }

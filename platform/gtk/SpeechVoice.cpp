@@ -24,7 +24,6 @@
 #include <string>
 #include <thread>
 
-#include "platform/system/Log.h"
 #include "platform/toolkit/Forms.h"
 
 namespace platform::gtk {
@@ -221,7 +220,6 @@ class SpeechVoice : public IAutomationObject {
           auto* watch = static_cast<Watch*>(data);
           if (!watch->request->settled.exchange(true)) {
             ++watch->worker->overdue;
-            LogEvent(LogLevel::Warning, "speech-failed", kNoAnswer);
             SafeCall([] { throw EOleError(kNoAnswer); });
           }
           return G_SOURCE_REMOVE;
@@ -261,7 +259,6 @@ class SpeechVoice : public IAutomationObject {
 
   // The toolkit's report of an error, for an error found on the worker.
   static void ReportFromLoop(const std::string& error) {
-    LogEvent(LogLevel::Warning, "speech-failed", error);
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         +[](gpointer data) -> gboolean {

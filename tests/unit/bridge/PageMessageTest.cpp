@@ -230,8 +230,9 @@ TEST_F(SpeechUnavailableTest, EverySpeakWithoutAVoiceIsReportedAnEmptyTextToo) {
     SendFromMain(Message("Speak", {{"txt", text}}));
     Headless().RunPending();
     EXPECT_EQ(Headless().messageBoxes, std::vector<std::string>{"语音对象不可用"}) << text;
+    // The toolkit's report goes to the support log as well.
     ASSERT_FALSE(platform::headless::LoggedEvents().empty());
-    EXPECT_EQ(platform::headless::LoggedEvents().back().event, "speech-failed");
+    EXPECT_EQ(platform::headless::LoggedEvents().back().detail, "语音对象不可用");
   }
 }
 
