@@ -80,9 +80,39 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
+bool NestingWithin(std::string_view json, int maxDepth) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : json) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
 void HandlePageMessage(const TCoreWebView2WebMessageReceivedEventArgs& args, int windowNumber,
                        TFWIN* window) {
   if (FMain == nullptr || !IsTrustedSender(args.Source)) return;
+  // A closing child no longer obeys its page: a second "close" of a handler
+  // that fired twice must not call the opener back again.
+  if (window != nullptr && window->Closing()) return;
+  if (!NestingWithin(args.WebMessageAsJson, kMaxMessageNesting)) return;
 
   const nlohmann::json message =
       nlohmann::json::parse(args.WebMessageAsJson, nullptr, /*allow_exceptions=*/false);

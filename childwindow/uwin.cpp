@@ -98,6 +98,7 @@ void TFWIN::FormResize(TForm&) {
 
 void TFWIN::FormClose(TForm&, TCloseAction& action) {
   action = TCloseAction::caFree;
+  closing_ = true;
   // However the window closes (page, glyph, window manager), its number no
   // longer reaches it.
   ChildWindows.Forget(*this);

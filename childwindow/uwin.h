@@ -18,6 +18,9 @@ class TFWIN : public TFWINLayout {
 
   std::int32_t OpenerNumber = 0;  // 1: the main window
   std::string PagePath;           // appended to the server address
+  // A close of this window went ahead (page, glyph, window manager): it is
+  // freed at the next turn of the loop and its page's messages are dropped.
+  bool Closing() const { return closing_; }
 
   void FormCreate(platform::TForm& sender);
   void FormShow(platform::TForm& sender);
@@ -51,6 +54,8 @@ class TFWIN : public TFWINLayout {
  private:
   // Sends the browser to the server address followed by PagePath.
   void NavigateToOwnPage();
+
+  bool closing_ = false;
 };
 
 // The last window number handed out; the main window is 1. Never reused.

@@ -58,6 +58,75 @@ TEST_F(PageMessageTest, MessagesWithoutAKnownCommandDoNothing) {
   EXPECT_EQ(Main().WindowState(), TWindowState::wsMaximized);
 }
 
+// Arrays and objects nested depth deep around a value.
+std::string Nested(std::size_t depth, const std::string& inner = "1") {
+  std::string text;
+  text.reserve(depth * 6 + inner.size());
+  for (std::size_t i = 0; i < depth; ++i) text += i % 2 == 0 ? "[" : R"({"a":)";
+  text += inner;
+  for (std::size_t i = depth; i > 0; --i) text += (i - 1) % 2 == 0 ? "]" : "}";
+  return text;
+}
+
+TEST(MessageNestingTest, CountsBracketsOutsideStringsOnly) {
+  struct Case {
+    std::string json;
+    int limit;
+    bool within;
+  };
+  const Case cases[] = {
+      {R"({"do":"Max"})", 1, true},
+      {R"({"do":"url","url":{"w":2}})", 1, false},
+      {R"({"do":"url","url":{"w":2}})", 2, true},
+      {R"({"t":"[[[[{{{{"})", 1, true},       // brackets inside a string
+      {R"({"t":"\"[[[["})", 1, true},         // an escaped quote does not end it
+      {R"({"t":"\\","u":[[1]]})", 2, false},  // an escaped backslash does
+      {R"(]]]]}}}}[)", 1, true},              // stray closers never go below zero
+      {"", 1, true},
+      {Nested(256), 256, true},
+      {Nested(257), 256, false},
+      {Nested(100000), 256, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NestingWithin(c.json, c.limit), c.within) << c.json.substr(0, 40);
+  }
+}
+
+// A page that nests a message very deep (JSON.stringify allows about 100,000
+// levels) is ignored like an unknown command, from any window; the stack never
+// follows the page's depth.
+TEST_F(PageMessageTest, DeeplyNestedMessagesAreIgnored) {
+  const std::string deep = Nested(100000);
+  TFWIN* child = OpenChild(nlohmann::json::object());
+  ASSERT_NE(child, nullptr);
+  const std::string messages[] = {
+      R"({"do":"Speak","Speak":{"txt":)" + deep + "}}",
+      R"({"do":"url","url":)" + deep + "}",
+      R"({"do":"Max","Max":)" + deep + "}",
+      R"({"do":"Print","Print":{"pl":)" + deep + "}}",
+      R"({"do":"close","close":{"ref":1,"val":)" + deep + "}}",
+      deep,
+  };
+  SpeakText.clear();
+  Headless().RunPending();
+  const Effects before = Observe();
+  for (const std::string& message : messages) {
+    SendFromMain(message);
+    SendFrom(*child, message);
+    Headless().RunPending();
+    EXPECT_EQ(Observe(), before) << message.substr(0, 40);
+  }
+  EXPECT_TRUE(SpeakText.empty());
+  EXPECT_TRUE(EngineOf(*child).printJobs.empty());
+  EXPECT_EQ(ChildWindows[child->Tag], child);
+  EXPECT_EQ(child->WindowState(), TWindowState::wsNormal);
+
+  // Nesting a page really uses still works.
+  SendFromMain(Message("Speak", {{"txt", nlohmann::json::parse(Nested(200))}}));
+  Headless().RunPending();
+  EXPECT_EQ(Headless().spokenTexts, std::vector<std::string>{Nested(200)});
+}
+
 TEST_F(PageMessageTest, MoveLetsTheUserDragTheSendingWindow) {
   SendFromMain(R"({"do":"Move"})");
   TFWIN* child = OpenChild(nlohmann::json::object());
