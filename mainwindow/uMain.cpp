@@ -319,6 +319,9 @@ void TFMain::WVBrowser1ProcessFailed(TWVBrowser&, TCoreWebView2ProcessFailedEven
 // The page's "Home": back to the server address, with the splash panel
 // until that navigation completes.
 void TFMain::WMGoHome(TMessage&) {
+  // The wait of an earlier load must not hide the splash meanwhile.
+  if (splashTimer_) Backend().StopTimer(*splashTimer_);
+  splashTimer_.reset();
   const ShellSettings& settings = Settings();
   WithDecodedAddress([this](const std::string& address) { NavigateTo(address); }, settings.sys.bul,
                      settings.sys.bu);

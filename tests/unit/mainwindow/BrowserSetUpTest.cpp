@@ -201,6 +201,44 @@ TEST_F(MainWindowMessagesTest, GoHomeNavigatesToTheServerAndShowsTheSplash) {
   EXPECT_TRUE(Main().Panel1.Visible);
 }
 
+// Home while an earlier load's splash wait runs (Home pressed twice, or the
+// offline page's retry pressed soon after it loaded): the splash stays until
+// the home navigation itself has completed and waited.
+TEST_F(MainWindowMessagesTest, GoHomeDuringTheSplashWaitKeepsTheSplashForTheHomeNavigation) {
+  struct Case {
+    const char* how;
+    bool offline;   // the earlier load failed and the offline page loaded instead
+    int homeAfter;  // ms after the earlier load completed
+  };
+  const Case cases[] = {
+      {"home at once", false, 0},
+      {"home within the wait", false, 400},
+      {"home just before the wait ends", false, 999},
+      {"retry on the offline page", true, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    if (c.offline) {
+      MainEngine().SimulateNavigationCompleted(
+          false, platform::COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE);
+    }
+    MainEngine().SimulateNavigationCompleted(true);
+    Headless().AdvanceTime(c.homeAfter);
+    platform::PostMessage(Main().Handle(), WM_GOHOME, 1, 0);
+    Headless().RunPending();
+    ASSERT_TRUE(Main().Panel1.Visible);
+
+    Headless().AdvanceTime(5000);  // the home navigation is still loading
+    EXPECT_TRUE(Main().Panel1.Visible);
+
+    MainEngine().SimulateNavigationCompleted(true);
+    Headless().AdvanceTime(999);
+    EXPECT_TRUE(Main().Panel1.Visible);
+    Headless().AdvanceTime(1);
+    EXPECT_FALSE(Main().Panel1.Visible);
+  }
+}
+
 TEST_F(MainWindowMessagesTest, SpeakTextSpeaksThePendingTextWithTheVoice) {
   SpeakText = "请缴费";
   platform::PostMessage(Main().Handle(), WM_SPEAKTEXT, 1, 0);
