@@ -54,9 +54,13 @@ void LayoutTitleBar(TPanel& strip, TPanel& minCell, TPanel& maxCell, TPanel& res
   if (bar.btMax && wanted[kWantMax] == 1) {
     maxCell.Width = bar.btWidth;
     restoreCell.Width = bar.btWidth;
+    // One place for the two cells, so only one ever shows: the maximise
+    // cell for the normal state every form is laid out in; ToggleMaxButtons
+    // swaps them once the window is maximised (a window that never is, as
+    // under a window manager that does not maximise, keeps this one).
     maxCell.Visible = true;
-    restoreCell.Visible = true;
-    AddCell(strip, maxCell);  // one place: only one of the two shows at a time
+    restoreCell.Visible = false;
+    AddCell(strip, maxCell);
   }
   if (bar.btMin && wanted[kWantMin] == 1) {
     minCell.Width = bar.btWidth;

@@ -10,7 +10,8 @@
 
 // Sizes and shows the strip and its cells from the title-bar settings.
 // wanted: minimise, maximise, close; 1 asks for the button, which is then shown
-// when its settings switch is on too. The caller has placed the strip at the
+// when its settings switch is on too; of maximise and restore, the maximise
+// cell shows (the form's normal state). The caller has placed the strip at the
 // right edge of its form first (width 2, left = client width - 2).
 void LayoutTitleBar(platform::TPanel& strip, platform::TPanel& minCell, platform::TPanel& maxCell,
                     platform::TPanel& restoreCell, platform::TPanel& closeCell,

@@ -35,6 +35,9 @@ class HeadlessBackend : public WindowSystem {
   TRect workArea{0, 0, 1920, 1040};
   bool speechAvailable = true;   // CreateOleObject("SAPI.SpVoice") succeeds
   bool runtimeAvailable = true;  // OpenBrowserRuntime succeeds when the file exists
+  // false: requests to maximise are recorded and then ignored, as on a
+  // display whose window manager does not maximise (or that has none).
+  bool windowManagerMaximizes = true;
   // Called inside a modal loop with the modal form; the test answers it
   // (clicks, closes). When it leaves the form open with no ModalResult, the
   // loop runs pending tasks and then ends it with mrCancel, so a test never hangs.

@@ -57,6 +57,7 @@ void HeadlessBackend::Reset() {
   workArea = {0, 0, 1920, 1040};
   speechAvailable = true;
   runtimeAvailable = true;
+  windowManagerMaximizes = true;
   onModal = nullptr;
   trace = nullptr;
   onIdle = nullptr;
@@ -123,6 +124,7 @@ void HeadlessBackend::HideForm(TForm& form) {
 void HeadlessBackend::SetWindowState(TForm& form, TWindowState state) {
   windowStates.push_back({form.Name(), state});
   if (trace) *trace << "WindowState " << form.Name() << " " << StateName(state) << std::endl;
+  if (state == TWindowState::wsMaximized && !windowManagerMaximizes) return;
   // Taken first: handlers of the state change may touch the bounds.
   TRect restored = form.RestoredBounds();
   form.NativeStateChanged(state);

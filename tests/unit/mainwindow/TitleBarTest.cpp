@@ -140,6 +140,48 @@ TEST_F(MainWindowSettingsTest, RuntimeNotReadyLeavesTheWindowUnmaximisedWithItsM
   EXPECT_TRUE(Main().pl_task.Visible);  // the title-bar buttons still work
 }
 
+// A main window that is not maximised when it shows (no browser runtime, or a
+// window manager that ignores the request) still shows three cells in the
+// strip's three places: minimise, maximise (not restore) and close.
+struct UnmaximisedShow {
+  const char* how;
+  bool runtimeReady;
+  bool windowManagerMaximizes;
+};
+
+class UnmaximisedShowTest : public ShellTest, public testing::WithParamInterface<UnmaximisedShow> {
+ protected:
+  bool StartInSetUp() const override { return false; }
+};
+
+TEST_P(UnmaximisedShowTest, StripHasOneMaximiseCellFromTheStart) {
+  Headless().windowManagerMaximizes = GetParam().windowManagerMaximizes;
+  platform::TWVLoader notStarted;  // never started: its environment is not ready
+  {
+    ScopedLoader use(GetParam().runtimeReady ? platform::GlobalWebView2Loader : &notStarted);
+    StartShell();
+  }
+  ASSERT_EQ(Main().WindowState(), TWindowState::wsNormal);
+  EXPECT_TRUE(Main().plMin.Visible);
+  EXPECT_TRUE(Main().plMax.Visible);
+  EXPECT_FALSE(Main().plMax2.Visible);
+  EXPECT_TRUE(Main().plClose.Visible);
+  // Left to right inside the strip, as the maximised window shows them.
+  EXPECT_EQ(Main().plMin.Left, 2);
+  EXPECT_EQ(Main().plMax.Left, 50);
+  EXPECT_EQ(Main().plClose.Left, 98);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shows, UnmaximisedShowTest,
+                         testing::Values(UnmaximisedShow{"runtime not ready", false, true},
+                                         UnmaximisedShow{"window manager does not maximise", true,
+                                                         false}),
+                         [](const testing::TestParamInfo<UnmaximisedShow>& info) {
+                           return info.param.runtimeReady
+                                      ? std::string("WindowManagerDoesNotMaximise")
+                                      : std::string("RuntimeNotReady");
+                         });
+
 TEST_F(MainWindowSettingsTest, ReadyRuntimeNeedsNoPolling) {
   StartShell();
   EXPECT_TRUE(Headless().sleeps.empty());
@@ -224,7 +266,7 @@ TEST_F(LayoutTitleBarTest, ShowsTheButtonsThatAreSwitchedOnAndWanted) {
     EXPECT_EQ(form.pl_task.Height, 25);
     EXPECT_EQ(form.plMin.Visible, c.min);
     EXPECT_EQ(form.plMax.Visible, c.max);
-    EXPECT_EQ(form.plMax2.Visible, c.max);
+    EXPECT_FALSE(form.plMax2.Visible);  // one place: restore shows once maximised
     EXPECT_EQ(form.plClose.Visible, c.close);
   }
 }
