@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/Speech.h"
 #include "bridge/WindowMessages.h"
 #include "tests/unit/bridge/BridgeFixture.h"
 
@@ -113,6 +114,54 @@ TEST_F(ChildLifetimeTest, AClosedChildsNumberReachesNothing) {
     Headless().onModal = nullptr;
   }
   EXPECT_TRUE(Headless().messageBoxes.empty());
+}
+
+// Once a child starts closing, its page no longer drives anything: a handler
+// that fires twice must not call the opener back twice, and nothing the page
+// sends before the loop frees the window (a new window, a print, speech) is
+// carried out.
+TEST_F(ChildLifetimeTest, AClosingChildsMessagesAreDropped) {
+  struct Case {
+    const char* how;
+    void (*close)(TFWIN& child);
+    std::size_t callbacks;  // from the close itself
+  };
+  const Case cases[] = {
+      {"page close with ref",
+       [](TFWIN& child) {
+         platform::headless::EngineOf(child.WVBrowser1)
+             .SimulateWebMessage(R"({"do":"close","close":{"ref":1,"val":"'first'"}})");
+       },
+       1},
+      {"close glyph", [](TFWIN& child) { child.imgCls.FireClick(); }, 0},
+      {"window manager", [](TFWIN& child) { child.NativeCloseRequested(); }, 0},
+  };
+  const std::string later[] = {
+      Message("close", {{"ref", 1}, {"val", "'again'"}}),
+      Message("url", {{"u", "/other.html"}}),
+      Message("Print", {{"pl", 1}}),
+      Message("Speak", {{"txt", "closing"}}),
+      Message("Max", json::object()),
+  };
+  for (const Case& c : cases) {
+    TFWIN* child = OpenChild({{"bt", "3"}});
+    ASSERT_NE(child, nullptr) << c.how;
+    MainEngine().scripts.clear();
+    SpeakText.clear();
+    const std::int32_t windowsBefore = WindowCounter;
+    platform::headless::HeadlessBrowserEngine& engine = EngineOf(*child);
+
+    c.close(*child);
+    for (const std::string& message : later) engine.SimulateWebMessage(message);
+
+    EXPECT_EQ(CallsOf(MainEngine(), "ref").size(), c.callbacks) << c.how;
+    EXPECT_EQ(WindowCounter, windowsBefore) << c.how;
+    EXPECT_TRUE(engine.printJobs.empty()) << c.how;
+    EXPECT_NE(child->WindowState(), TWindowState::wsMaximized) << c.how;
+    Headless().RunPending();  // the window is freed; posted speech would run now
+    EXPECT_TRUE(SpeakText.empty()) << c.how;
+    EXPECT_TRUE(Headless().spokenTexts.empty()) << c.how;
+  }
 }
 
 TEST_F(ChildLifetimeTest, ShowChildModalIgnoresNumbersWithoutAWindow) {
