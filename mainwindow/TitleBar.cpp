@@ -1,5 +1,7 @@
 #include "mainwindow/TitleBar.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "settings/Settings.h"
@@ -9,6 +11,10 @@ using namespace platform;
 namespace {
 
 enum { kWantMin = 0, kWantMax = 1, kWantClose = 2 };
+
+// titlebar.btWidth may be any number: three cells and the strip's 2 spare
+// pixels always fit in the widest strip a window can have.
+int CellWidth(std::int32_t btWidth) { return std::clamp(btWidth, 0, (kMaxPixels - 2) / 3); }
 
 // Widens the strip by the cell's width to the left, so that its right end stays put.
 void AddCell(TPanel& strip, TPanel& cell) {
@@ -37,6 +43,7 @@ void LayoutTitleBar(TPanel& strip, TPanel& minCell, TPanel& maxCell, TPanel& res
                     TPanel& closeCell, const std::array<int, 3>& wanted) {
   const ShellSettings& settings = Settings();
   const TtitlebarIniVal& bar = settings.titlebar;
+  const int cellWidth = CellWidth(bar.btWidth);
 
   strip.ParentColor = false;
   strip.Color = bar.BgColor;
@@ -44,16 +51,16 @@ void LayoutTitleBar(TPanel& strip, TPanel& minCell, TPanel& maxCell, TPanel& res
   strip.Top = bar.barTop;
   strip.Height = bar.barHeight;
   strip.Width = 2;
-  strip.Left = strip.Left - settings.formBgBorder;
+  strip.Left = std::int64_t{strip.Left} - settings.formBgBorder;  // any 32-bit border
 
   if (bar.btClose && wanted[kWantClose] == 1) {
-    closeCell.Width = bar.btWidth;
+    closeCell.Width = cellWidth;
     closeCell.Visible = true;
     AddCell(strip, closeCell);
   }
   if (bar.btMax && wanted[kWantMax] == 1) {
-    maxCell.Width = bar.btWidth;
-    restoreCell.Width = bar.btWidth;
+    maxCell.Width = cellWidth;
+    restoreCell.Width = cellWidth;
     // One place for the two cells, so only one ever shows: the maximise
     // cell for the normal state every form is laid out in; ToggleMaxButtons
     // swaps them once the window is maximised (a window that never is, as
@@ -63,7 +70,7 @@ void LayoutTitleBar(TPanel& strip, TPanel& minCell, TPanel& maxCell, TPanel& res
     AddCell(strip, maxCell);
   }
   if (bar.btMin && wanted[kWantMin] == 1) {
-    minCell.Width = bar.btWidth;
+    minCell.Width = cellWidth;
     minCell.Visible = true;
     AddCell(strip, minCell);
   }

@@ -3,6 +3,8 @@
 // forms use. The model is the same for every backend; a backend realises the
 // controls at the rectangles the model computes (see Layout.h) and feeds user
 // input back through the Fire... calls.
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +37,29 @@ struct TRect {
   bool operator==(const TRect&) const = default;
 };
 
+// Positions and sizes in pixels stay within the window system's own range
+// (X11 takes 16-bit values). Settings and pages may ask for any 32-bit
+// number: assignments take a 64-bit value and clamp it here, so sums and
+// differences of a few pixel values never leave int. Sizes are never negative.
+inline constexpr int kMaxPixels = 32767;
+
+template <int Lowest>
+class PixelProperty : public Property<int> {
+ public:
+  using Property<int>::Property;
+  PixelProperty& operator=(std::int64_t value) {
+    Property<int>::operator=(Clamp(value));
+    return *this;
+  }
+  PixelProperty& operator=(const PixelProperty& other) { return *this = std::int64_t{other.Get()}; }
+  void SetQuietly(std::int64_t value) { Property<int>::SetQuietly(Clamp(value)); }
+  static int Clamp(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, Lowest, kMaxPixels));
+  }
+};
+using TCoordinateProperty = PixelProperty<-kMaxPixels>;  // a coordinate
+using TExtentProperty = PixelProperty<0>;                // a width, height or border
+
 class TControl;
 using TNotifyEvent = std::function<void(TControl& sender)>;
 using TMouseEvent = std::function<void(TControl& sender, TMouseButton button, int x, int y)>;
@@ -43,10 +68,10 @@ class TFont : public PropertyOwner {
  public:
   explicit TFont(PropertyOwner* owner) : owner_(owner) {}
   Property<TColor> Color{this, clBlack};
-  Property<int> Height{this, 12};  // pixels
+  TCoordinateProperty Height{this, 12};  // pixels (a negative height is kept as given)
   // Sizes in points at the toolkit's 96 pixels per inch.
-  void SetSize(int points) { Height = (points * 96 + 36) / 72; }
-  int Size() const { return (Height * 72 + 48) / 96; }
+  void SetSize(int points) { Height = (std::int64_t{points} * 96 + 36) / 72; }
+  int Size() const { return static_cast<int>((std::int64_t{Height} * 72 + 48) / 96); }
   void PropertyChanged() override { owner_->PropertyChanged(); }
 
  private:
@@ -73,11 +98,11 @@ class TControl : public PropertyOwner {
   Property<bool> ParentColor{this, false};
   Property<TAlign> Align{this, TAlign::alNone};
   Property<TAnchors> Anchors{this, akLeft | akTop};
-  Property<int> Left{this, 0};
-  Property<int> Top{this, 0};
-  Property<int> Width{this, 0};
-  Property<int> Height{this, 0};
-  Property<int> BorderWidth{this, 0};  // insets the aligned children
+  TCoordinateProperty Left{this, 0};
+  TCoordinateProperty Top{this, 0};
+  TExtentProperty Width{this, 0};
+  TExtentProperty Height{this, 0};
+  TExtentProperty BorderWidth{this, 0};  // insets the aligned children
   Property<std::string> Caption{this, {}};
   Property<bool> AutoSize{this, false};
   Property<bool> WordWrap{this, false};
@@ -147,24 +172,28 @@ class TControl : public PropertyOwner {
 
 class TPanel : public TControl {
  public:
-  TPanel(TControl* parent, std::string name) : TControl(parent, std::move(name), TControlKind::Panel) {}
+  TPanel(TControl* parent, std::string name)
+      : TControl(parent, std::move(name), TControlKind::Panel) {}
 };
 
 class TImage : public TControl {
  public:
-  TImage(TControl* parent, std::string name) : TControl(parent, std::move(name), TControlKind::Image) {}
+  TImage(TControl* parent, std::string name)
+      : TControl(parent, std::move(name), TControlKind::Image) {}
   Property<std::string> Picture{this, {}};  // name of a glyph from the forms' glyph set
   Property<bool> Center{this, true};
 };
 
 class TLabel : public TControl {
  public:
-  TLabel(TControl* parent, std::string name) : TControl(parent, std::move(name), TControlKind::Label) {}
+  TLabel(TControl* parent, std::string name)
+      : TControl(parent, std::move(name), TControlKind::Label) {}
 };
 
 class TEdit : public TControl {
  public:
-  TEdit(TControl* parent, std::string name) : TControl(parent, std::move(name), TControlKind::Edit) {}
+  TEdit(TControl* parent, std::string name)
+      : TControl(parent, std::move(name), TControlKind::Edit) {}
   Property<std::string> Text{this, {}};
   // Selection, in bytes of the text; the backend shows it when focused.
   int SelStart = 0;
@@ -179,7 +208,8 @@ enum class TBitBtnKind { bkCustom, bkOK, bkCancel };
 
 class TBitBtn : public TControl {
  public:
-  TBitBtn(TControl* parent, std::string name) : TControl(parent, std::move(name), TControlKind::BitBtn) {
+  TBitBtn(TControl* parent, std::string name)
+      : TControl(parent, std::move(name), TControlKind::BitBtn) {
     TabStop.SetQuietly(true);
   }
   TBitBtnKind ButtonKind = TBitBtnKind::bkCustom;

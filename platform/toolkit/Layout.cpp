@@ -4,14 +4,18 @@
 #include "platform/toolkit/Layout.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace platform {
 
 TRect ClientRectOf(const TControl& control) {
-  int border = control.BorderWidth;
-  return {border, border, std::max(0, control.Width - 2 * border),
-          std::max(0, control.Height - 2 * border)};
+  const int border = control.BorderWidth;
+  const auto inner = [border](int size) {
+    return static_cast<int>(
+        std::max<std::int64_t>(0, std::int64_t{size} - 2 * std::int64_t{border}));
+  };
+  return {border, border, inner(control.Width), inner(control.Height)};
 }
 
 void TControl::Realign() { ArrangeChildren(*this); }
@@ -19,14 +23,14 @@ void TControl::Realign() { ArrangeChildren(*this); }
 void TControl::ParentResized(int dw, int dh) {
   TAnchors anchors = Anchors;
   if ((anchors & akRight) && !(anchors & akLeft)) {
-    Left.SetQuietly(Left + dw);
+    Left.SetQuietly(std::int64_t{Left} + dw);
   } else if ((anchors & akRight) && (anchors & akLeft)) {
-    Width.SetQuietly(std::max(0, Width + dw));
+    Width.SetQuietly(std::int64_t{Width} + dw);
   }
   if ((anchors & akBottom) && !(anchors & akTop)) {
-    Top.SetQuietly(Top + dh);
+    Top.SetQuietly(std::int64_t{Top} + dh);
   } else if ((anchors & akBottom) && (anchors & akTop)) {
-    Height.SetQuietly(std::max(0, Height + dh));
+    Height.SetQuietly(std::int64_t{Height} + dh);
   }
 }
 
@@ -58,16 +62,17 @@ void ArrangeChildren(TControl& parent) {
     }
   }
 
+  // Edges in 64 bits: many children of the largest size still add up.
   TRect client = ClientRectOf(parent);
-  int left = client.Left;
-  int top = client.Top;
-  int right = client.Left + client.Width;
-  int bottom = client.Top + client.Height;
-  auto place = [](TControl* child, int l, int t, int w, int h) {
+  std::int64_t left = client.Left;
+  std::int64_t top = client.Top;
+  std::int64_t right = std::int64_t{client.Left} + client.Width;
+  std::int64_t bottom = std::int64_t{client.Top} + client.Height;
+  auto place = [](TControl* child, std::int64_t l, std::int64_t t, std::int64_t w, std::int64_t h) {
     child->Left.SetQuietly(l);
     child->Top.SetQuietly(t);
-    child->Width.SetQuietly(std::max(0, w));
-    child->Height.SetQuietly(std::max(0, h));
+    child->Width.SetQuietly(w);  // negative sizes clamp to 0
+    child->Height.SetQuietly(h);
   };
 
   auto tops = VisibleAligned(parent.children_, TAlign::alTop);
