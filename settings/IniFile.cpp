@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -65,23 +64,30 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
 }
 
 IniFile IniFile::Load(const std::string& path) {
+  const auto fail = [&path](const std::string& why) {
+    return std::runtime_error("cannot read settings file " + path + ": " + why);
+  };
   std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
+  const auto status = std::filesystem::status(path, ec);  // follows links
   if (status.type() == std::filesystem::file_type::not_found) return IniFile();
-  if (ec) {
-    throw std::runtime_error("cannot read settings file " + path + ": " + ec.message());
-  }
-  if (status.type() == std::filesystem::file_type::directory) {
-    throw std::runtime_error("cannot read settings file " + path + ": it is a folder");
-  }
+  if (ec) throw fail(ec.message());
+  // Opening a FIFO would wait for a writer, and a device may never end.
+  if (status.type() != std::filesystem::file_type::regular) throw fail("not a regular file");
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) throw fail(ec.message());
+  if (size > kMaxFileBytes) throw fail("larger than " + std::to_string(kMaxFileBytes) + " bytes");
+
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw std::runtime_error("cannot read settings file " + path + ": " + std::strerror(errno));
+  if (!in) throw fail(std::strerror(errno));
+  // Read no more than the limit allows even if the file grows meanwhile.
+  std::string content(kMaxFileBytes + 1, '\0');
+  in.read(content.data(), static_cast<std::streamsize>(content.size()));
+  if (in.bad()) throw fail("read error");
+  content.resize(static_cast<std::size_t>(in.gcount()));
+  if (content.size() > kMaxFileBytes) {
+    throw fail("larger than " + std::to_string(kMaxFileBytes) + " bytes");
   }
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) throw std::runtime_error("cannot read settings file " + path);
-  return Parse(content.str());
+  return Parse(content);
 }
 
 IniFile IniFile::Parse(std::string_view text) {

@@ -35,10 +35,14 @@ class IniFile : public IniReader {
  public:
   IniFile() = default;
 
-  // Reads the whole file at once. A missing file reads as an empty one; a file
-  // that exists but cannot be read (a folder, no permission) raises
-  // std::runtime_error.
+  // Reads the whole file at once. A missing file reads as an empty one.
+  // Only a regular file (or a link to one) of at most kMaxFileBytes is read:
+  // anything else (a folder, a FIFO, a device, a larger file) and a file that
+  // cannot be read raise std::runtime_error, so an endless or blocking source
+  // never stalls the start or fills the memory.
   static IniFile Load(const std::string& path);
+  // Far above any real settings file (a few hundred bytes).
+  static constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
   // Parses INI text that is already in memory.
   static IniFile Parse(std::string_view text);
 

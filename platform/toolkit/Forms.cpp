@@ -34,15 +34,28 @@ TForm::TForm(TForm* owner, std::string name)
     : TControl(nullptr, std::move(name), TControlKind::Form), owner_(owner), handle_(NextHandle()) {
   Visible.SetQuietly(false);  // a form shows only when asked to
   LiveForms()[handle_] = this;
+  if (owner_ != nullptr) owner_->owned_.push_back(handle_);
 }
 
 TForm::~TForm() {
-  // The forms this one owns go first (they may refer to it).
-  std::vector<THandle> owned;
-  for (const auto& [handle, form] : LiveForms()) {
-    if (form->owner_ == this) owned.push_back(handle);
+  // The forms this one owns go first, each after the forms it owns in turn
+  // (they may refer to their owners). Worked out without recursion: pages
+  // decide how long a chain of windows opened from one another grows.
+  if (!owned_.empty()) {
+    std::vector<THandle> below;  // every owner before the forms it owns
+    std::vector<THandle> pending = owned_;
+    while (!pending.empty()) {
+      const THandle handle = pending.back();
+      pending.pop_back();
+      if (TForm* form = FindForm(handle)) {
+        below.push_back(handle);
+        pending.insert(pending.end(), form->owned_.begin(), form->owned_.end());
+      }
+    }
+    // Deepest first: each form then finds the forms it owned already gone.
+    for (auto it = below.rbegin(); it != below.rend(); ++it) delete FindForm(*it);
   }
-  for (THandle handle : owned) delete FindForm(handle);
+  if (owner_ != nullptr) std::erase(owner_->owned_, handle_);
   LiveForms().erase(handle_);
   if (Application) Application->Forget(this);
   Backend().DestroyForm(*this);

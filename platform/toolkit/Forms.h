@@ -116,6 +116,7 @@ class TForm : public TControl {
   bool shown_ = false;  // what the backend was last told (Visible may be assigned directly)
   bool closing_ = false;
   std::map<unsigned, std::function<void(TMessage&)>> messageHandlers_;
+  std::vector<THandle> owned_;  // the forms this one owns, while they live
 };
 
 // PostMessage: queues the message for the form; dropped when the form is gone

@@ -8,6 +8,7 @@
 #include "bridge/Speech.h"
 #include "bridge/WindowMessages.h"
 #include "tests/unit/bridge/BridgeFixture.h"
+#include "tests/unit/support/SmallStack.h"
 
 namespace {
 
@@ -162,6 +163,29 @@ TEST_F(ChildLifetimeTest, AClosingChildsMessagesAreDropped) {
     EXPECT_TRUE(SpeakText.empty()) << c.how;
     EXPECT_TRUE(Headless().spokenTexts.empty()) << c.how;
   }
+}
+
+// Each child opened from the one before: closing the first frees the whole
+// chain at the next turn of the loop, without recursing once per window.
+TEST_F(ChildLifetimeTest, ClosingTheFirstOfALongChainFreesItWithoutRecursion) {
+  constexpr int kChain = 20000;
+  std::vector<std::int32_t> numbers;
+  TFWIN* first = OpenChild(json::object());
+  ASSERT_NE(first, nullptr);
+  TFWIN* last = first;
+  numbers.push_back(first->Tag);
+  for (int i = 1; i < kChain; ++i) {
+    last = OpenChild({{"w", 1}, {"h", 1}}, last);
+    ASSERT_NE(last, nullptr) << i;
+    numbers.push_back(last->Tag);
+  }
+
+  SendFrom(*first, R"({"do":"close"})");
+  RunOnSmallStack([] { Headless().RunPending(); });
+
+  for (std::int32_t number : numbers) ASSERT_EQ(ChildWindows[number], nullptr) << number;
+  EXPECT_EQ(Headless().engines.size(), 1u);  // the main window's
+  EXPECT_TRUE(Main().Visible);
 }
 
 TEST_F(ChildLifetimeTest, ShowChildModalIgnoresNumbersWithoutAWindow) {

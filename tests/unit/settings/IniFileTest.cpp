@@ -2,11 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
-#include "tests/unit/support/TempFolder.h"
 #include "settings/IniFile.h"
+#include "tests/unit/support/TempFolder.h"
 
 namespace {
 
@@ -112,6 +113,44 @@ TEST(IniFileLoadTest, FolderInPlaceOfFileRaises) {
   TempFolder folder;
   std::filesystem::create_directory(folder.Path("WebView2Setting"));
   EXPECT_THROW(IniFile::Load(folder.Path("WebView2Setting")), std::runtime_error);
+}
+
+// Only regular files are read, up to the size limit: a FIFO would block the
+// start, and a link to an endless device would fill the memory.
+TEST(IniFileLoadTest, ReadsRegularFilesUpToTheLimitOnly) {
+  TempFolder folder;
+  const std::string line = "[sys]\nbul=2\n";
+  const std::string regular = folder.Write("regular", line);
+  const std::string atLimit =
+      folder.Write("at-limit", line + std::string(IniFile::kMaxFileBytes - line.size(), ';'));
+  const std::string oversize =
+      folder.Write("oversize", line + std::string(IniFile::kMaxFileBytes, ';'));
+  ASSERT_EQ(mkfifo(folder.Path("fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder.Path("folder"));
+  const struct {
+    const char* name;
+    std::string linkTo;  // empty: the file itself
+    bool read;
+  } cases[] = {
+      {"regular", "", true},
+      {"at-limit", "", true},
+      {"link-to-regular", regular, true},
+      {"oversize", "", false},
+      {"fifo", "", false},
+      {"folder", "", false},
+      {"link-to-zero", "/dev/zero", false},
+      {"link-to-null", "/dev/null", false},
+      {"link-to-fifo", folder.Path("fifo"), false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder.Path(c.name);
+    if (!c.linkTo.empty()) std::filesystem::create_symlink(c.linkTo, path);
+    if (c.read) {
+      EXPECT_EQ(IniFile::Load(path).Value("sys", "bul"), "2") << c.name;
+    } else {
+      EXPECT_THROW(IniFile::Load(path), std::runtime_error) << c.name;
+    }
+  }
 }
 
 TEST(IniFileLoadTest, FileWithoutReadPermissionRaises) {

@@ -259,6 +259,34 @@ TEST_F(StartupTest, UnreadableSettingsAreReportedAndTheLoopEndsAtOnce) {
   EXPECT_EQ(LoggedEventNames(), (std::vector<std::string>{"start", "settings-unreadable", "end"}));
 }
 
+TEST_F(StartupTest, SettingsThatAreNoRegularFileTakeTheFailurePath) {
+  InstallLoaderLibrary();
+  const std::string settings = DataFolder() + "/WebView2Setting";
+  const struct {
+    const char* kind;
+    void (*make)(const std::string& path);
+  } cases[] = {
+      {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"link to an endless device",
+       [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+      {"oversize",
+       [](const std::string& path) {
+         std::ofstream(path) << "[flash]\nwait=1\n" << std::string(2 << 20, ';');
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Backend().Reset();
+    formsMade = mainShown = false;
+    std::filesystem::remove(settings);
+    c.make(settings);
+    EXPECT_EQ(RunShellWith(Executable(), RecordingForms()), 0);
+    EXPECT_EQ(Backend().messageBoxes, (std::vector<std::string>{"出现致命错误，请重新打开或安装"}));
+    EXPECT_TRUE(formsMade);
+    EXPECT_FALSE(mainShown);
+  }
+}
+
 TEST_F(StartupTest, RunsTheStepsInOrderAndEndsWhenTheMainFormCloses) {
   InstallLoaderLibrary();  // no settings file: every default, single copy on
   EXPECT_EQ(RunShellWith(Executable(), RecordingForms()), 0);

@@ -4,6 +4,7 @@
 
 #include "platform/toolkit/Forms.h"
 #include "tests/unit/support/HeadlessFixture.h"
+#include "tests/unit/support/SmallStack.h"
 
 namespace platform {
 namespace {
@@ -128,6 +129,40 @@ TEST_F(FormsTest, OwnedFormsGoWithTheirOwnerAndAppFormsWithTheApplication) {
   delete owner;
   EXPECT_EQ(FindForm(ownedHandle), nullptr);
   EXPECT_EQ(App().MainForm(), nullptr);
+}
+
+// Each form owned by the one before: freeing the first frees them all, each
+// while its owner is still there, without recursing once per form.
+TEST_F(FormsTest, ALongChainOfOwnedFormsIsFreedWithoutRecursion) {
+  struct Link : TForm {
+    Link(TForm* owner, int& freed, int& orphaned)
+        : TForm(owner, "Link"),
+          freed_(freed),
+          orphaned_(orphaned),
+          ownerHandle_(owner != nullptr ? owner->Handle() : 0) {}
+    ~Link() override {
+      ++freed_;
+      if (ownerHandle_ != 0 && FindForm(ownerHandle_) == nullptr) ++orphaned_;
+    }
+    int& freed_;
+    int& orphaned_;
+    THandle ownerHandle_;
+  };
+  constexpr int kChain = 20000;
+  int freed = 0;
+  int orphaned = 0;
+  std::vector<THandle> chain;
+  TForm* link = nullptr;
+  for (int i = 0; i < kChain; ++i) {
+    link = new Link(link, freed, orphaned);
+    chain.push_back(link->Handle());
+  }
+  TForm* first = FindForm(chain.front());
+  RunOnSmallStack([first] { delete first; });
+
+  EXPECT_EQ(freed, kChain);
+  EXPECT_EQ(orphaned, 0);
+  for (THandle handle : chain) ASSERT_EQ(FindForm(handle), nullptr);
 }
 
 TEST_F(FormsTest, CreateFormRunsOnCreateAndTheFirstIsTheMainForm) {
