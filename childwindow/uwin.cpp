@@ -174,6 +174,10 @@ void TFWIN::WVBrowser1WebMessageReceived(TWVBrowser&,
 
 void TFWIN::WVBrowser1NewWindowRequested(TWVBrowser&,
                                          TCoreWebView2NewWindowRequestedEventArgs& args) {
+  if (closing_) {
+    args.Handled = true;  // a closing window's page opens nothing, as it sends nothing
+    return;
+  }
   HandleNewWindowRequest(args, this);
 }
 

@@ -119,8 +119,8 @@ TEST_F(ChildLifetimeTest, AClosedChildsNumberReachesNothing) {
 
 // Once a child starts closing, its page no longer drives anything: a handler
 // that fires twice must not call the opener back twice, and nothing the page
-// sends before the loop frees the window (a new window, a print, speech) is
-// carried out.
+// sends before the loop frees the window (a new window, by message or by
+// window.open, a print, speech) is carried out.
 TEST_F(ChildLifetimeTest, AClosingChildsMessagesAreDropped) {
   struct Case {
     const char* how;
@@ -154,6 +154,8 @@ TEST_F(ChildLifetimeTest, AClosingChildsMessagesAreDropped) {
 
     c.close(*child);
     for (const std::string& message : later) engine.SimulateWebMessage(message);
+    EXPECT_TRUE(engine.SimulateNewWindowRequested(std::string(kServer) + "/x.html#0").Handled)
+        << c.how;
 
     EXPECT_EQ(CallsOf(MainEngine(), "ref").size(), c.callbacks) << c.how;
     EXPECT_EQ(WindowCounter, windowsBefore) << c.how;
