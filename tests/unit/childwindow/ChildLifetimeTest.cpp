@@ -168,9 +168,11 @@ TEST_F(ChildLifetimeTest, AClosingChildsMessagesAreDropped) {
 }
 
 // Each child opened from the one before: closing the first frees the whole
-// chain at the next turn of the loop, without recursing once per window.
+// chain at the next turn of the loop, without recursing once per window (on
+// the small stack, a recursion over 5,000 windows overflows; the toolkit's
+// own test frees 20,000 plain forms).
 TEST_F(ChildLifetimeTest, ClosingTheFirstOfALongChainFreesItWithoutRecursion) {
-  constexpr int kChain = 20000;
+  constexpr int kChain = 5000;
   std::vector<std::int32_t> numbers;
   TFWIN* first = OpenChild(json::object());
   ASSERT_NE(first, nullptr);
