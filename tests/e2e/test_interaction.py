@@ -171,8 +171,7 @@ class KeyboardAndMenuTest(ShellTestCase):
         x, y, _, _ = self.display.geometry(main)
         self.display.click(x + BORDER + 280, y + BORDER + 72)  # into #field (pages.css)
         self.display.type_text("paper Pp 12")
-        server.send("main", "value", id="field")
-        self.assertEqual("paper Pp 12", server.wait_event("value", 10)["value"])
+        self.assertEqual("paper Pp 12", self.field_value_once_settled(server, "paper Pp 12"))
 
         # After the shell's dialog the keyboard belongs to the page again.
         server.send("main", "confirm", text="继续吗？")
@@ -183,9 +182,20 @@ class KeyboardAndMenuTest(ShellTestCase):
         wait_until(lambda: dialog not in self.display.windows(pid=proc.pid), 10,
                    what="the dialog to hide")
         self.display.type_text(" ok")
-        server.forget()
-        server.send("main", "value", id="field")
-        self.assertEqual("paper Pp 12 ok", server.wait_event("value", 10)["value"])
+        self.assertEqual("paper Pp 12 ok", self.field_value_once_settled(server, "paper Pp 12 ok"))
+
+    @staticmethod
+    def field_value_once_settled(server, expected, timeout=10):
+        """The field's value, asked again until it is expected or timeout: xdotool returns
+        once the keys are sent, and the last of them may still be on its way to the page."""
+        deadline = time.monotonic() + timeout
+        while True:
+            server.forget()
+            server.send("main", "value", id="field")
+            value = server.wait_event("value", timeout)["value"]
+            if value == expected or time.monotonic() > deadline:
+                return value
+            time.sleep(0.2)
 
     def test_a_field_the_page_focuses_takes_the_keys_without_a_click(self):
         # A login page focuses its field by script; the user types at once.
