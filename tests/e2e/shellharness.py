@@ -20,6 +20,7 @@ import json
 import os
 import queue
 import re
+import select
 import shutil
 import signal
 import socket
@@ -266,9 +267,10 @@ class PollingHandler(demo_server.DemoHandler):
     def handle_api(self, name, method, url, body):
         if name == "next":
             window = urllib.parse.parse_qs(url.query).get("win", ["main"])[0]
-            try:
-                command = self.server.commands(window).get(timeout=5)
-            except queue.Empty:
+            command = self._next_command(window, 5)
+            if command is None:
+                if self._client_gone():
+                    return True
                 self.send_response(204)
                 self.send_header("Content-Length", "0")
                 self.end_headers()
@@ -282,6 +284,28 @@ class PollingHandler(demo_server.DemoHandler):
             self.wfile.write(content)
             return True
         return super().handle_api(name, method, url, body)
+
+    def _next_command(self, window, timeout):
+        """The window's next command, or None after timeout or once the page that asked
+        has gone (a killed web process leaves its poll behind: the command must wait
+        for the page that loads next, not go to a closed connection)."""
+        deadline = time.monotonic() + timeout
+        commands = self.server.commands(window)
+        while time.monotonic() < deadline:
+            if self._client_gone():
+                return None
+            try:
+                return commands.get(timeout=0.1)
+            except queue.Empty:
+                pass
+        return None
+
+    def _client_gone(self):
+        try:
+            readable, _, _ = select.select([self.connection], [], [], 0)
+            return bool(readable) and self.connection.recv(1, socket.MSG_PEEK) == b""
+        except OSError:
+            return True
 
 
 class TestServer:
