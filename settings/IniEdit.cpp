@@ -7,9 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 #include "settings/IniFile.h"
@@ -111,15 +109,6 @@ std::string_view ValueAsRead(std::string_view content) {
   return value;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path + ": " + std::strerror(errno));
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) throw std::runtime_error(path + ": read error");
-  return content.str();
-}
-
 }  // namespace
 
 std::string SetIniValues(std::string_view text, std::string_view section,
@@ -217,7 +206,7 @@ void SetIniFileValues(const std::string& path, std::string_view section,
     // replaced merely because its folder happens to be writable.
     if (::access(target.c_str(), W_OK) != 0)
       throw std::runtime_error(path + ": " + std::strerror(errno));
-    text = ReadWholeFile(target);
+    text = IniFile::ReadText(target);  // bounded, like the shell's own read
     mode = info.st_mode & 07777;
   } else if (errno != ENOENT) {
     throw std::runtime_error(path + ": " + std::strerror(errno));

@@ -63,13 +63,15 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
   return value;
 }
 
-IniFile IniFile::Load(const std::string& path) {
+IniFile IniFile::Load(const std::string& path) { return Parse(ReadText(path)); }
+
+std::string IniFile::ReadText(const std::string& path) {
   const auto fail = [&path](const std::string& why) {
     return std::runtime_error("cannot read settings file " + path + ": " + why);
   };
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);  // follows links
-  if (status.type() == std::filesystem::file_type::not_found) return IniFile();
+  if (status.type() == std::filesystem::file_type::not_found) return {};
   if (ec) throw fail(ec.message());
   // Opening a FIFO would wait for a writer, and a device may never end.
   if (status.type() != std::filesystem::file_type::regular) throw fail("not a regular file");
@@ -87,7 +89,7 @@ IniFile IniFile::Load(const std::string& path) {
   if (content.size() > kMaxFileBytes) {
     throw fail("larger than " + std::to_string(kMaxFileBytes) + " bytes");
   }
-  return Parse(content);
+  return content;
 }
 
 IniFile IniFile::Parse(std::string_view text) {

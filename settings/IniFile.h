@@ -41,6 +41,8 @@ class IniFile : public IniReader {
   // cannot be read raise std::runtime_error, so an endless or blocking source
   // never stalls the start or fills the memory.
   static IniFile Load(const std::string& path);
+  // The text Load parses, read by the same rules (the deployer's tool edits it).
+  static std::string ReadText(const std::string& path);
   // Far above any real settings file (a few hundred bytes).
   static constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
   // Parses INI text that is already in memory.

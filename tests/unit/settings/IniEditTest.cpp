@@ -199,14 +199,33 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
-TEST(SetIniFileValuesTest, AFolderIsNotASettingsFile) {
-  TempFolder folder;
-  std::filesystem::create_directories(folder.Path("WebView2Setting"));
-  try {
-    SetIniFileValues(folder.Path("WebView2Setting"), "sys", kAddress);
-    FAIL() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos);
+// What the shell itself would refuse to read is refused, and left as it was.
+TEST(SetIniFileValuesTest, OnlyASettingsFileTheShellWouldReadIsEdited) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* error;
+  };
+  const std::string oversize = "[sys]\nbul=1\n" + std::string(IniFile::kMaxFileBytes, ';');
+  const Case cases[] = {
+      {"folder", [](const std::string& p) { std::filesystem::create_directories(p); },
+       "not a regular file"},
+      {"larger than any settings file",
+       [&](const std::string& p) { std::ofstream(p, std::ios::binary) << oversize; },
+       "larger than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.Path("WebView2Setting");
+    c.make(path);
+    try {
+      SetIniFileValues(path, "sys", kAddress);
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+    if (std::filesystem::is_regular_file(path)) EXPECT_EQ(ReadAll(path), oversize);
   }
 }
 
