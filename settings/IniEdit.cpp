@@ -14,19 +14,6 @@
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-bool IsBlankOrControl(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte <= 0x20 || byte == 0x7F;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlankOrControl(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlankOrControl(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -65,19 +52,19 @@ std::vector<Line> SplitLines(std::string_view text) {
 
 // The section a line opens, as the reader sees it.
 std::optional<std::string_view> SectionName(std::string_view content) {
-  const std::string_view line = Trim(content);
+  const std::string_view line = IniTrim(content);
   if (line.size() < 2 || line.front() != '[' || line.back() != ']') return std::nullopt;
-  return Trim(line.substr(1, line.size() - 2));
+  return IniTrim(line.substr(1, line.size() - 2));
 }
 
 // The key a line assigns, as the reader sees it (nothing for blank lines,
 // comments and lines without "=").
 std::optional<std::string_view> KeyName(std::string_view content) {
-  const std::string_view line = Trim(content);
+  const std::string_view line = IniTrim(content);
   if (line.empty() || line.front() == ';') return std::nullopt;
   const auto eq = line.find('=');
   if (eq == std::string_view::npos) return std::nullopt;
-  const std::string_view key = Trim(line.substr(0, eq));
+  const std::string_view key = IniTrim(line.substr(0, eq));
   if (key.empty()) return std::nullopt;
   return key;
 }
@@ -89,8 +76,8 @@ std::string WithValue(const std::string& content, const std::string& value) {
   const auto eq = content.find('=');
   std::size_t begin = eq + 1;
   std::size_t end = content.size();
-  while (begin < end && IsBlankOrControl(content[begin])) ++begin;
-  while (end > begin && IsBlankOrControl(content[end - 1])) --end;
+  while (begin < end && IsIniBlank(content[begin])) ++begin;
+  while (end > begin && IsIniBlank(content[end - 1])) --end;
   std::string_view old(content.data() + begin, end - begin);
   if (old.size() >= 2 && (old.front() == '"' || old.front() == '\'') && old.back() == old.front()) {
     ++begin;
@@ -101,7 +88,7 @@ std::string WithValue(const std::string& content, const std::string& value) {
 
 // The value of a key line as the reader reads it.
 std::string_view ValueAsRead(std::string_view content) {
-  std::string_view value = Trim(Trim(content).substr(Trim(content).find('=') + 1));
+  std::string_view value = IniTrim(IniTrim(content).substr(IniTrim(content).find('=') + 1));
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
@@ -119,8 +106,8 @@ std::string SetIniValues(std::string_view text, std::string_view section,
   }
 
   std::string_view body = text;
-  const bool bom = body.starts_with(kByteOrderMark);
-  if (bom) body.remove_prefix(kByteOrderMark.size());
+  const bool bom = body.starts_with(kIniByteOrderMark);
+  if (bom) body.remove_prefix(kIniByteOrderMark.size());
   std::vector<Line> lines = SplitLines(body);
   const std::string newLineEnd = !lines.empty() && lines.front().end == "\r\n" ? "\r\n" : "\n";
 
@@ -166,7 +153,7 @@ std::string SetIniValues(std::string_view text, std::string_view section,
     } else {
       if (!lines.empty()) {
         if (lines.back().end.empty()) lines.back().end = newLineEnd;
-        if (!Trim(lines.back().content).empty()) lines.push_back({"", newLineEnd});
+        if (!IniTrim(lines.back().content).empty()) lines.push_back({"", newLineEnd});
       }
       lines.push_back({"[" + std::string(section) + "]", newLineEnd});
       lines.insert(lines.end(), added.begin(), added.end());
@@ -175,7 +162,7 @@ std::string SetIniValues(std::string_view text, std::string_view section,
 
   std::string out;
   out.reserve(text.size() + 64);
-  if (bom) out += kByteOrderMark;
+  if (bom) out += kIniByteOrderMark;
   for (const Line& line : lines) out += line.content + line.end;
 
   // What the shell will read is what was asked for (a value with blanks or

@@ -7,18 +7,18 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace {
-
-bool IsBlankOrControl(char c) {
+bool IsIniBlank(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte <= 0x20 || byte == 0x7F;
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlankOrControl(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlankOrControl(s.back())) s.remove_suffix(1);
+std::string_view IniTrim(std::string_view s) {
+  while (!s.empty() && IsIniBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsIniBlank(s.back())) s.remove_suffix(1);
   return s;
 }
+
+namespace {
 
 std::string LowerAscii(std::string_view s) {
   std::string out(s);
@@ -93,28 +93,27 @@ std::string IniFile::ReadText(const std::string& path) {
 }
 
 IniFile IniFile::Parse(std::string_view text) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  if (text.starts_with(kIniByteOrderMark)) text.remove_prefix(kIniByteOrderMark.size());
 
   IniFile ini;
   // Keys before the first section header belong to no section and are never asked for.
   std::map<std::string, std::string>* current = nullptr;
   while (!text.empty()) {
     const auto lineEnd = text.find('\n');
-    std::string_view line = Trim(text.substr(0, lineEnd));
+    std::string_view line = IniTrim(text.substr(0, lineEnd));
     text.remove_prefix(lineEnd == std::string_view::npos ? text.size() : lineEnd + 1);
 
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-      current = &ini.sections_[LowerAscii(Trim(line.substr(1, line.size() - 2)))];
+      current = &ini.sections_[LowerAscii(IniTrim(line.substr(1, line.size() - 2)))];
       continue;
     }
     const auto eq = line.find('=');
     if (eq == std::string_view::npos || current == nullptr) continue;
-    const std::string_view key = Trim(line.substr(0, eq));
+    const std::string_view key = IniTrim(line.substr(0, eq));
     if (key.empty()) continue;
     // emplace keeps the first value when a key repeats.
-    current->emplace(LowerAscii(key), std::string(Unquote(Trim(line.substr(eq + 1)))));
+    current->emplace(LowerAscii(key), std::string(Unquote(IniTrim(line.substr(eq + 1)))));
   }
   return ini;
 }

@@ -14,6 +14,12 @@
 #include <string>
 #include <string_view>
 
+// The reading rules' pieces that the in-place writer must apply the same way.
+inline constexpr std::string_view kIniByteOrderMark = "\xEF\xBB\xBF";
+// Blanks and control characters, which the reader trims from lines, names and values.
+bool IsIniBlank(char c);
+std::string_view IniTrim(std::string_view s);
+
 // Read access to INI values; the settings load works against this so that the
 // source can be swapped (the file, or a stand-in in tests).
 class IniReader {

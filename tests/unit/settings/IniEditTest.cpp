@@ -225,7 +225,9 @@ TEST(SetIniFileValuesTest, OnlyASettingsFileTheShellWouldReadIsEdited) {
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
     }
-    if (std::filesystem::is_regular_file(path)) EXPECT_EQ(ReadAll(path), oversize);
+    if (std::filesystem::is_regular_file(path)) {
+      EXPECT_EQ(ReadAll(path), oversize);
+    }
   }
 }
 
