@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libspeechd-dev
   libcups2-dev  # printing: the CUPS client library submits the jobs
+  libharfbuzz-dev libfontconfig-dev  # printing: a print's fonts cut to its characters
   # the fuzz targets: clang with libFuzzer and its sanitizer run-times
   clang libclang-rt-14-dev
   # speech

@@ -83,6 +83,22 @@ class PrintTest(ShellTestCase):
         self.wait_ready(server)
         self.print_each(server, ((0, (210, 297)), (1, (297, 210)), (None, (210, 297))))
 
+    def test_prints_in_a_row_leave_no_fonts_behind(self):
+        """Each print's web process gets the page's big CJK font cut to the page's
+        characters, in a folder of its own that goes once the page is printed."""
+        server = self.start_server()
+        copy, proc = self.shell_on(server)
+        self.wait_ready(server)
+        leftovers = lambda: sorted(Path("/tmp").glob("station-shell-print-fonts-*"))
+        before = set(leftovers())
+        for _ in range(3):
+            server.send("main", "post", msg={"do": "Print", "Print": {}})
+        wait_until(lambda: len(server.events("printed")) >= 3, 60, interval=0.3,
+                   what="three prints to be answered")
+        self.assertEqual(["ok"] * 3, [e["value"] for e in server.events("printed")])
+        wait_until(lambda: set(leftovers()) <= before, 10, interval=0.2,
+                   what="the print fonts to be removed")
+
     def test_the_users_default_destination_and_its_own_paper(self):
         """The user's default (lpoptions -d writes it to ~/.cups/lpoptions) is a receipt
         printer: pages come out on its 80 x 200 mm paper, turned for landscape. Only this

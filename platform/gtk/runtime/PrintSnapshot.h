@@ -9,6 +9,10 @@
 // libraries add theirs with insertRule) and constructed style sheets. Scripts
 // and noscript blocks are left out; a base address keeps relative addresses
 // pointing where they pointed.
+//
+// Its value is {html, fonts}: the document, and the font-family lists its
+// elements use (of the first few thousand: enough to find the page's fonts,
+// see PrintFonts.h, without holding a long page up).
 namespace platform::webkit {
 
 inline constexpr const char kPrintSnapshotWorld[] = "station-shell-print";
@@ -82,8 +86,13 @@ inline constexpr const char kPrintSnapshotScript[] = R"JS((function () {
     base.setAttribute("href", doc.baseURI);
     head.insertBefore(base, head.firstChild);
   }
+  var families = {};
+  var elements = live.getElementsByTagName("*");
+  for (var e = 0; e < elements.length && e < 4000; e++) {
+    families[getComputedStyle(elements[e]).fontFamily] = true;
+  }
   var doctype = doc.doctype ? "<!DOCTYPE " + doc.doctype.name + ">" : "";
-  return doctype + copy.outerHTML;
+  return { html: doctype + copy.outerHTML, fonts: Object.keys(families) };
 })())JS";
 
 }  // namespace platform::webkit

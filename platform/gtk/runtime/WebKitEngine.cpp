@@ -1,11 +1,13 @@
 #include "platform/gtk/runtime/WebKitEngine.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "platform/gtk/runtime/AssetUris.h"
 #include "platform/gtk/runtime/KeyMapping.h"
 #include "platform/gtk/runtime/NavigationErrors.h"
+#include "platform/gtk/runtime/PrintFonts.h"
 #include "platform/gtk/runtime/PrintSnapshot.h"
 #include "platform/gtk/runtime/SilentPrint.h"
 #include "platform/gtk/runtime/WebKitCompat.h"
@@ -289,6 +291,39 @@ struct SnapshotRequest {
   std::function<void(const std::string&)> done;
 };
 
+std::string StringProperty(JSCValue* object, const char* name) {
+  std::string text;
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  if (value && jsc_value_is_string(value)) {
+    char* chars = jsc_value_to_string(value);
+    text = chars;
+    g_free(chars);
+  }
+  if (value) g_object_unref(value);
+  return text;
+}
+
+std::vector<std::string> StringsProperty(JSCValue* object, const char* name) {
+  std::vector<std::string> strings;
+  JSCValue* array = jsc_value_object_get_property(object, name);
+  if (array && jsc_value_is_array(array)) {
+    JSCValue* length = jsc_value_object_get_property(array, "length");
+    int count = length ? jsc_value_to_int32(length) : 0;
+    if (length) g_object_unref(length);
+    for (int i = 0; i < count; ++i) {
+      JSCValue* item = jsc_value_object_get_property_at_index(array, i);
+      if (item && jsc_value_is_string(item)) {
+        char* chars = jsc_value_to_string(item);
+        strings.emplace_back(chars);
+        g_free(chars);
+      }
+      if (item) g_object_unref(item);
+    }
+  }
+  if (array) g_object_unref(array);
+  return strings;
+}
+
 }  // namespace
 
 void WebKitEngine::RenderForPrint(const TCoreWebView2PrintSettings& settings, PaperMm paper,
@@ -302,10 +337,10 @@ void WebKitEngine::RenderForPrint(const TCoreWebView2PrintSettings& settings, Pa
         JSCValue* value =
             webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
         std::string html;
-        if (value && jsc_value_is_string(value)) {
-          char* text = jsc_value_to_string(value);
-          html = text;
-          g_free(text);
+        std::vector<std::string> families;
+        if (value && jsc_value_is_object(value)) {
+          html = StringProperty(value, "html");
+          families = StringsProperty(value, "fonts");
         }
         if (value) g_object_unref(value);
         auto alive = request->engine.lock();
@@ -323,7 +358,23 @@ void WebKitEngine::RenderForPrint(const TCoreWebView2PrintSettings& settings, Pa
           RenderPdf(engine.view_, request->settings, request->paper, std::move(request->done));
           return;
         }
-        engine.RenderSnapshot(html, request->settings, request->paper, std::move(request->done));
+        // The print's fonts are cut off the user-interface thread (tens of
+        // milliseconds a font); the print view is made back on it.
+        std::shared_ptr<SnapshotRequest> shared = std::move(request);
+        std::thread([request = shared, html = std::move(html),
+                     families = std::move(families)]() mutable {
+          auto fonts = std::make_shared<std::optional<PrintFonts>>(MakePrintFonts(html, families));
+          RunLater([request, html = std::move(html), fonts] {
+            auto alive = request->engine.lock();
+            if (!alive || !*alive) {
+              if (*fonts) RemovePrintFonts(**fonts);
+              request->done(std::string());
+              return;
+            }
+            (*alive)->RenderSnapshot(html, std::move(*fonts), request->settings, request->paper,
+                                     std::move(request->done));
+          });
+        }).detach();
       },
       request);
 }
@@ -334,23 +385,30 @@ struct WebKitEngine::PrintViewLoading {
   TCoreWebView2PrintSettings settings;
   PaperMm paper;
   std::function<void(const std::string&)> done;
+  std::optional<PrintFonts> fonts;
+  bool processOfItsOwn = false;  // started with the print's fonts, for this view alone
 };
 
 void WebKitEngine::OnPrintViewLoaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   std::unique_ptr<PrintViewLoading> loading(static_cast<PrintViewLoading*>(data));
   g_signal_handlers_disconnect_by_data(view, data);
-  // Gone with the print: the view, its window and its web process.
+  // Gone with the print: the view, its window, its web process and its fonts.
+  // The process is ended outright: one laid out with the print's fonts must
+  // never be handed on to show another page.
   auto finish = [engine = loading->engine, window = loading->window, view,
+                 fonts = std::move(loading->fonts), ownProcess = loading->processOfItsOwn,
                  done = std::move(loading->done)](const std::string& pdfPath) {
-    RunLater([engine, window, view] {
+    RunLater([engine, window, view, fonts, ownProcess] {
       auto alive = engine.lock();
       if (alive && *alive) {
         auto& views = (*alive)->printViews_;
         views.erase(std::remove(views.begin(), views.end(), view), views.end());
       }
       g_object_set_data(G_OBJECT(view), kEngineKey, nullptr);
+      if (ownProcess) webkit_web_view_terminate_web_process(view);
       gtk_widget_destroy(window);
+      if (fonts) RemovePrintFonts(*fonts);
     });
     done(pdfPath);
   };
@@ -362,29 +420,39 @@ void WebKitEngine::OnPrintViewLoaded(WebKitWebView* view, WebKitLoadEvent event,
   RenderPdf(view, loading->settings, loading->paper, std::move(finish));
 }
 
-void WebKitEngine::RenderSnapshot(const std::string& html,
+void WebKitEngine::RenderSnapshot(const std::string& html, std::optional<PrintFonts> fonts,
                                   const TCoreWebView2PrintSettings& settings, PaperMm paper,
                                   std::function<void(const std::string&)> done) {
-  // A view of its own, hence a web process of its own, with the page's user
-  // agent and no scripts: it only lays the snapshot out and renders it.
-  WebKitSettings* printSettings = webkit_settings_new_with_settings(
-      "enable-javascript-markup", FALSE, "hardware-acceleration-policy",
-      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "user-agent",
-      webkit_settings_get_user_agent(settings_), nullptr);
-  auto* printView = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", runtime_.Context(), "settings", printSettings, nullptr));
-  g_object_unref(printSettings);
-  GtkWidget* window = gtk_offscreen_window_new();  // owns the view
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(printView));
-  gtk_widget_show_all(window);
-  // Its local.assets addresses are served from this engine's folders.
-  g_object_set_data(G_OBJECT(printView), kEngineKey, this);
-  printViews_.push_back(printView);
-
-  auto* loading = new PrintViewLoading{self_, window, settings, paper, std::move(done)};
-  g_signal_connect(printView, "load-changed", G_CALLBACK(OnPrintViewLoaded), loading);
-  const char* base = webkit_web_view_get_uri(view_);
-  webkit_web_view_load_html(printView, html.c_str(), base ? base : "about:blank");
+  auto* loading = new PrintViewLoading{self_, nullptr, settings, paper, std::move(done), {}, false};
+  auto makeView = [&] {
+    // A view of its own, hence a web process of its own, with the page's user
+    // agent and no scripts: it only lays the snapshot out and renders it.
+    WebKitSettings* printSettings = webkit_settings_new_with_settings(
+        "enable-javascript-markup", FALSE, "hardware-acceleration-policy",
+        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "user-agent",
+        webkit_settings_get_user_agent(settings_), nullptr);
+    auto* printView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                                   runtime_.Context(), "settings", printSettings,
+                                                   nullptr));
+    g_object_unref(printSettings);
+    loading->window = gtk_offscreen_window_new();  // owns the view
+    gtk_container_add(GTK_CONTAINER(loading->window), GTK_WIDGET(printView));
+    gtk_widget_show_all(loading->window);
+    // Its local.assets addresses are served from this engine's folders.
+    g_object_set_data(G_OBJECT(printView), kEngineKey, this);
+    printViews_.push_back(printView);
+    g_signal_connect(printView, "load-changed", G_CALLBACK(OnPrintViewLoaded), loading);
+    const char* base = webkit_web_view_get_uri(view_);
+    webkit_web_view_load_html(printView, html.c_str(), base ? base : "about:blank");
+  };
+  if (fonts) {
+    loading->processOfItsOwn = runtime_.StartWebProcessWithFonts(fonts->configFile, makeView);
+    // Not started for this view: nothing reads the fonts, the print uses the system's.
+    if (!loading->processOfItsOwn) RemovePrintFonts(*fonts);
+    else loading->fonts = std::move(fonts);
+  } else {
+    makeView();
+  }
 }
 
 void WebKitEngine::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) {

@@ -14,6 +14,7 @@
 
 #include "platform/browser/BrowserRuntime.h"
 #include "platform/browser/PrintJobs.h"
+#include "platform/gtk/runtime/PrintFonts.h"
 
 namespace platform::webkit {
 
@@ -59,8 +60,9 @@ class WebKitEngine : public BrowserEngine {
   // print view of its own web process (see PrintSnapshot.h).
   void RenderForPrint(const TCoreWebView2PrintSettings& settings, PaperMm paper,
                       std::function<void(const std::string&)> done);
-  void RenderSnapshot(const std::string& html, const TCoreWebView2PrintSettings& settings,
-                      PaperMm paper, std::function<void(const std::string&)> done);
+  void RenderSnapshot(const std::string& html, std::optional<PrintFonts> fonts,
+                      const TCoreWebView2PrintSettings& settings, PaperMm paper,
+                      std::function<void(const std::string&)> done);
   struct PrintViewLoading;
   static void OnPrintViewLoaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
   void AttachViewHandlers();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/gtk/runtime/AssetUris.h"
 #include "platform/gtk/runtime/MemoryLimits.h"
@@ -132,8 +133,11 @@ void WebKitRuntime::AddAssetHost(const std::string& host) {
 
 void WebKitRuntime::InitializeWebProcess(WebKitWebContext* context, gpointer self) {
   auto* runtime = static_cast<WebKitRuntime*>(self);
-  webkit_web_context_set_web_extensions_initialization_user_data(context,
-                                                                 runtime->AssetHostsVariant());
+  // The print fonts go to the one process started for the print view.
+  std::string fonts = std::exchange(runtime->nextProcessFonts_, std::string());
+  runtime->nextProcessTookFonts_ = !fonts.empty();
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context, g_variant_new("(@ass)", runtime->AssetHostsVariant(), fonts.c_str()));
 }
 
 void WebKitRuntime::ServeAsset(WebKitURISchemeRequest* request, gpointer) {

@@ -60,6 +60,19 @@ class WebKitRuntime : public BrowserRuntime {
   };
   bool InsideNewWindowRequest() const { return newWindowRequests_ > 0; }
 
+  // Calls `start` (which makes a view that starts a web process of its own)
+  // with the next web process started reading its fonts from the fontconfig
+  // file `fontsConfig`. Whether a process took them: WebKit may have had one
+  // ready, which keeps the system's fonts.
+  template <typename Start>
+  bool StartWebProcessWithFonts(const std::string& fontsConfig, Start start) {
+    nextProcessFonts_ = fontsConfig;
+    nextProcessTookFonts_ = false;
+    start();
+    nextProcessFonts_.clear();
+    return nextProcessTookFonts_;
+  }
+
  private:
   static void ServeAsset(WebKitURISchemeRequest* request, gpointer self);
   static void InitializeWebProcess(WebKitWebContext* context, gpointer self);
@@ -74,6 +87,8 @@ class WebKitRuntime : public BrowserRuntime {
   std::vector<std::string> assetHosts_;
   std::vector<WebKitWebView*> views_;
   int newWindowRequests_ = 0;
+  std::string nextProcessFonts_;
+  bool nextProcessTookFonts_ = false;
 };
 
 }  // namespace platform::webkit

@@ -15,6 +15,11 @@ constexpr const char* kPageMessage = "station-shell.page-message";
 // and an empty text.
 constexpr const char* kDocumentReadyMessage = "station-shell.document-ready";
 
+// Runtime to extension, at the start of each web process: "(ass)", the asset
+// hosts (as kAssetHostsMessage) and the fontconfig file the process reads its
+// fonts from ("" for the system's; a print's own fonts, see PrintFonts.h).
+constexpr const char* kInitializationDataType = "(ass)";
+
 // Folder of the extension, below the browser data folder.
 constexpr const char* kWebProcessFolder = "webprocess";
 
