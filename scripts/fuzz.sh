@@ -23,7 +23,7 @@ cmake --build "$BUILD" -j "${JOBS:-2}" --target fuzz_targets
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  mapfile -t targets < <(sed -n 's/^fuzz_target(\(fuzz_[a-z_]*\) .*/\1/p' "$ROOT/fuzz/CMakeLists.txt")
+  mapfile -t targets < <(sed -n 's/^ *fuzz_target(\(fuzz_[a-z_]*\) .*/\1/p' "$ROOT/fuzz/CMakeLists.txt")
 fi
 
 # The dictionary of each target, where one helps.
