@@ -44,6 +44,7 @@ fi
 # is compared with when installed; this run installs it, for the benchmark only.
 if [[ ${1:-} == --print ]]; then
   shift
+  bash "$ROOT/scripts/printer.sh" >/dev/null  # the scheduler must run; the bench adds its own queue
   if ! command -v chromium >/dev/null; then
     if [[ $(id -u) == 0 ]]; then apt_get=(apt-get); else apt_get=(sudo apt-get); fi
     DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" install -y --no-install-recommends chromium ||
