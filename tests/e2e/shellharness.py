@@ -570,6 +570,15 @@ class ShellTestCase(unittest.TestCase):
             return fresh[0] if fresh else None
         return wait_until(find, timeout, what="a new window of the shell")
 
+    def open_child(self, server, proc, win, title, **params):
+        """Asks the main page for a child window ("url"); returns it once its page runs."""
+        params.setdefault("u", f"/e2e/child.html?win={win}")
+        params["t"] = title
+        server.send("main", "post", msg={"do": "url", "url": params})
+        window = self.window_titled(proc, title)
+        self.wait_ready(server, win)
+        return window
+
     def window_titled(self, proc, title, timeout=20):
         """The visible window of the process with this title."""
         def find():

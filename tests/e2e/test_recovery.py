@@ -44,14 +44,6 @@ def web_processes(pid):
 
 class RecoveryTest(ShellTestCase):
 
-    def open_child(self, server, proc, win, title, **params):
-        params.setdefault("u", f"/e2e/child.html?win={win}")
-        params["t"] = title
-        server.send("main", "post", msg={"do": "url", "url": params})
-        window = self.window_titled(proc, title)
-        self.wait_ready(server, win)
-        return window
-
     def kill_web_processes(self, proc):
         victims = wait_until(lambda: web_processes(proc.pid), 20, what="a web process")
         for victim in victims:
@@ -159,7 +151,7 @@ class DialogOwnerTest(ShellTestCase):
         copy, proc = self.shell_on(server)
         self.wait_ready(server)
         main = self.main_window(proc)
-        child = RecoveryTest.open_child(self, server, proc, "c1", "收费明细", w=40, h=30)
+        child = self.open_child(server, proc, "c1", "收费明细", w=40, h=30)
         # Away from the middle, with room for the dialog around it.
         self.display.run("xdotool", "windowmove", "--sync", str(child), "300", "250")
 

@@ -15,15 +15,6 @@ WINDOW_PORT = 17841  # new-window addresses must begin with the 28-byte server a
 
 class ChildWindowTest(ShellTestCase):
 
-    def open_child(self, server, proc, win, title, **params):
-        """Asks the main page for a child window; returns it once its page runs."""
-        params.setdefault("u", f"/e2e/child.html?win={win}")
-        params["t"] = title
-        server.send("main", "post", msg={"do": "url", "url": params})
-        window = self.window_titled(proc, title)
-        self.wait_ready(server, win)
-        return window
-
     def close_child(self, server, win, title, **close):
         server.send(win, "post", msg={"do": "close", "close": close} if close else {"do": "close"})
         wait_until(lambda: not self.display.windows(name=title), 10,
