@@ -25,6 +25,18 @@ inline guint RunLater(std::function<void()> task, int priority = G_PRIORITY_DEFA
       stored, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+// Destroys a view's children, its internal ones too; called just before the
+// view itself goes. WebKitGTK built for GTK 3 gives every view an internal
+// text view of its own (it reads key bindings through it) and forgets it
+// without destroying it when the view goes, and GTK 3 destroys a container's
+// ordinary children only: some 18 kB of this process stayed behind for every
+// view (a child window's, a print's). Destroyed here, each internal child is
+// taken out of the view and freed with it.
+inline void DestroyViewChildren(WebKitWebView* view) {
+  gtk_container_forall(
+      GTK_CONTAINER(view), +[](GtkWidget* child, gpointer) { gtk_widget_destroy(child); }, nullptr);
+}
+
 // Runs body, keeping any C++ error out of the C code that called us.
 template <class Body>
 void Guarded(const char* where, Body&& body) {

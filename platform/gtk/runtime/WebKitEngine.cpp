@@ -175,6 +175,7 @@ WebKitEngine::~WebKitEngine() {
     if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view_))) {
       gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(view_));
     }
+    DestroyViewChildren(view_);
     gtk_widget_destroy(GTK_WIDGET(view_));
     g_object_unref(view_);
   }
@@ -407,6 +408,7 @@ void WebKitEngine::OnPrintViewLoaded(WebKitWebView* view, WebKitLoadEvent event,
       }
       g_object_set_data(G_OBJECT(view), kEngineKey, nullptr);
       if (ownProcess) webkit_web_view_terminate_web_process(view);
+      DestroyViewChildren(view);
       gtk_widget_destroy(window);
       if (fonts) RemovePrintFonts(*fonts);
     });
