@@ -69,9 +69,34 @@ def anon_kb(pid):
     return bench.rollup_kb(pid).get("Pss_Anon", 0)
 
 
+def cpu_ticks(pid):
+    """User and system time of a process so far, in clock ticks (0 once it is gone)."""
+    try:
+        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    except OSError:
+        return 0
+    return int(fields[11]) + int(fields[12])
+
+
+def wait_idle(pid, quiet=0.5, longest=15.0):
+    """Waits until the process has used no CPU for `quiet` seconds (at most
+    `longest`): the page's "done" comes as soon as it has posted its messages,
+    while the shell may still be working through them, and the queue it still
+    holds is no growth."""
+    deadline = time.monotonic() + longest
+    last = cpu_ticks(pid)
+    while time.monotonic() < deadline:
+        time.sleep(quiet)
+        now = cpu_ticks(pid)
+        if now == last:
+            return
+        last = now
+
+
 def sample(proc, label, at):
     """The shell's own process and its web processes (summed), in kB: the
     medians of a few readings of anonymous memory, and PSS for scale."""
+    wait_idle(proc.pid)
     readings = []
     for _ in range(SAMPLES):
         webs = web_processes(proc.pid)
