@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <vector>
 #include <utility>
 
 #if !WEBKIT_CHECK_VERSION(2, 40, 0)
@@ -32,9 +33,20 @@ inline guint RunLater(std::function<void()> task, int priority = G_PRIORITY_DEFA
 // ordinary children only: some 18 kB of this process stayed behind for every
 // view (a child window's, a print's). Destroyed here, each internal child is
 // taken out of the view and freed with it.
+// The children are listed first and destroyed after: destroying one takes it
+// out of the list the view is walking.
 inline void DestroyViewChildren(WebKitWebView* view) {
+  std::vector<GtkWidget*> children;
   gtk_container_forall(
-      GTK_CONTAINER(view), +[](GtkWidget* child, gpointer) { gtk_widget_destroy(child); }, nullptr);
+      GTK_CONTAINER(view),
+      +[](GtkWidget* child, gpointer list) {
+        static_cast<std::vector<GtkWidget*>*>(list)->push_back(GTK_WIDGET(g_object_ref(child)));
+      },
+      &children);
+  for (GtkWidget* child : children) {
+    gtk_widget_destroy(child);
+    g_object_unref(child);
+  }
 }
 
 // Runs body, keeping any C++ error out of the C code that called us.
