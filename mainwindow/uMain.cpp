@@ -256,7 +256,10 @@ void TFMain::ScheduleSplashHide() {
 }
 
 void TFMain::HideSplash() {
+  const int homeRequests = homeRequests_;
   Application->ProcessMessages();
+  // A Home among those messages showed the splash for its own navigation.
+  if (homeRequests_ != homeRequests) return;
   Panel1.Visible = false;
 }
 
@@ -319,6 +322,7 @@ void TFMain::WVBrowser1ProcessFailed(TWVBrowser&, TCoreWebView2ProcessFailedEven
 // The page's "Home": back to the server address, with the splash panel
 // until that navigation completes.
 void TFMain::WMGoHome(TMessage&) {
+  ++homeRequests_;
   // The wait of an earlier load must not hide the splash meanwhile.
   if (splashTimer_) Backend().StopTimer(*splashTimer_);
   splashTimer_.reset();

@@ -73,6 +73,7 @@ class TFMain : public TFMainLayout {
   // its end when it fires.
   std::deque<platform::TimerId> recentProcessEnds_;
   std::optional<platform::TimerId> splashTimer_;
+  int homeRequests_ = 0;  // counts WM_GOHOME: a Home handled while the splash goes keeps it
   std::optional<platform::TimerId> closeTimer_;
   bool closeConfirmed_ = false;  // the close wait is over: the next close query lets it go
 };

@@ -133,6 +133,24 @@ TEST_P(SplashWaitTest, SuccessHidesTheSplashAfterTheWait) {
 
 INSTANTIATE_TEST_SUITE_P(Waits, SplashWaitTest, testing::Values(1000, 3000, 1, 0, -5));
 
+// The splash handles the pending messages on its way out; a Home among them
+// shows it again for its own navigation, which the splash's going must not
+// undo (with no wait it goes inside the completion, a Home already posted).
+class NoSplashWaitTest : public ShellTest {
+ protected:
+  void ConfigureSettings(ShellSettings& settings) override { settings.flash.wait = 0; }
+};
+
+TEST_F(NoSplashWaitTest, AHomeHandledAsTheSplashGoesKeepsItForTheHomeNavigation) {
+  platform::PostMessage(Main().Handle(), WM_GOHOME, 1, 0);
+  MainEngine().SimulateNavigationCompleted(true);
+  EXPECT_EQ(MainEngine().navigations, std::vector<std::string>(2, ServerAddress()));
+  EXPECT_TRUE(Main().Panel1.Visible);
+
+  MainEngine().SimulateNavigationCompleted(true);
+  EXPECT_FALSE(Main().Panel1.Visible);
+}
+
 TEST_F(NavigationCompletedTest, FailureLoadsTheOfflinePageWhoseOwnSuccessHidesTheSplash) {
   using enum platform::COREWEBVIEW2_WEB_ERROR_STATUS;
   for (COREWEBVIEW2_WEB_ERROR_STATUS status :

@@ -61,7 +61,9 @@ class OutsizedSettingsTest : public BridgeTest, public testing::WithParamInterfa
       EXPECT_GE(cell->Left, 0) << where << "/" << cell->Name();
       EXPECT_LE(std::int64_t{cell->Left} + cell->Width, form.pl_task.Width) << where;
     }
-    if (form.pl_task.Visible) EXPECT_EQ(2 + cells, form.pl_task.Width) << where;
+    if (form.pl_task.Visible) {
+      EXPECT_EQ(2 + cells, form.pl_task.Width) << where;
+    }
   }
 };
 
