@@ -240,6 +240,8 @@ class BenchHandler(demo_server.DemoHandler):
       POST <app>/api/bench       a report of bench.js, stamped with its arrival
       GET  <app>/api/next?page=  the next command for that page (held up to 5 s)"""
 
+    PAGE_SCRIPT = "bench.js"  # added to the demo's pages (a subclass may serve its own)
+
     BENCH_PAGES = {"/tolls/": "index.html", "/tolls/index.html": "index.html",
                    "/tolls/child.html": "child.html", "/tolls/records.html": "records.html"}
 
@@ -260,7 +262,7 @@ class BenchHandler(demo_server.DemoHandler):
     def _send_bench_page(self, name):
         text = (Path(demo_server.APP_DIR) / name).read_text(encoding="utf-8")
         text = text.replace("https://local.assets/", "/tolls/bench/assets/")
-        text = text.replace("</head>", '<script src="/tolls/bench/bench.js"></script>\n</head>', 1)
+        text = text.replace("</head>", f'<script src="/tolls/bench/{self.PAGE_SCRIPT}"></script>\n</head>', 1)
         content = text.encode("utf-8")
         self.send_response(200)
         self.send_header("Content-Type", "text/html; charset=utf-8")

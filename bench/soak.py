@@ -37,17 +37,7 @@ GOALS = {"child_kb": 10.0, "per_1000_messages_kb": 1.0, "max_ms": 1000.0}
 class SoakHandler(bench.BenchHandler):
     """The benchmark server's pages with soak.js in place of bench.js."""
 
-    def _send_bench_page(self, name):
-        text = (Path(bench.demo_server.APP_DIR) / name).read_text(encoding="utf-8")
-        text = text.replace("https://local.assets/", "/tolls/bench/assets/")
-        text = text.replace("</head>", '<script src="/tolls/bench/soak.js"></script>\n</head>', 1)
-        content = text.encode("utf-8")
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(content)))
-        self.send_header("Cache-Control", "no-store")
-        self.end_headers()
-        self.wfile.write(content)
+    PAGE_SCRIPT = "soak.js"
 
 
 class SoakServer(bench.BenchServer):
