@@ -53,6 +53,7 @@ import server as demo_server  # noqa: E402  (demo/server.py)
 SCREEN = (1280, 800)
 DEFAULT_PORT = 17841
 SETTLE_SECONDS = 2.0
+WEB_PROCESS = "WebKitWebProces"  # WebKit's web process, as /proc names it (15 characters)
 # WebKit has a busy spell of a few seconds after a load and the first paint, not
 # at the same moment in every program (the shell paints its page when the splash
 # goes): round trips are timed from this long after the load, in enough blocks
@@ -112,6 +113,18 @@ def process_table():
         fields = stat[stat.rindex(")") + 2:].split()
         table[int(entry)] = (comm, int(fields[1]), int(fields[3]))
     return table
+
+
+def started_at(pid):
+    """When a process started, on the time.monotonic() clock (to the kernel's
+    10 ms tick); None when it is gone."""
+    try:
+        stat = Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return None
+    ticks = int(stat[stat.rindex(")") + 2:].split()[19])
+    since_boot = ticks / os.sysconf("SC_CLK_TCK")
+    return since_boot - (time.clock_gettime(time.CLOCK_BOOTTIME) - time.monotonic())
 
 
 def members(root):
@@ -586,6 +599,14 @@ def measure(program, run_id, children, messages, reps, echoes):
             result["start"] = loaded["arrival"] - proc.t0
             if server.first_page_request:
                 result["page_request"] = server.first_page_request - proc.t0
+            # The start split where the engine's own start takes over: what comes
+            # before the first web process is the program's (and WebKit's start in
+            # it), what comes after is the web process's and the page's.
+            web = [started_at(pid) for pid, comm in members(proc.pid).items()
+                   if comm == WEB_PROCESS]
+            web = [t for t in web if t is not None]
+            if web:
+                result["web_process"] = min(web) - proc.t0
             time.sleep(SETTLE_SECONDS)
             result["memory"], result["parts"] = memory_of(proc.pid)
             result["anon"] = result["parts"]["kind:Pss_Anon"]
@@ -734,6 +755,9 @@ def summarise(results, programs):
             "runs": len([r for r in runs if r.get("measure") != "scroll"]),
             "start": median([r.get("start") for r in runs]),
             "page_request": median([r.get("page_request") for r in runs]),
+            "web_process": median([r.get("web_process") for r in runs]),
+            "after_web_process": median([r["start"] - r["web_process"] for r in runs
+                                         if r.get("start") and r.get("web_process")]),
             "memory": median([r.get("memory") for r in runs]),
             "anon": median([r.get("anon") for r in runs]),
             "outside": median([r.get("outside") for r in runs]),
@@ -749,6 +773,27 @@ def summarise(results, programs):
             "scroll_p95": median([r.get("scroll_p95") for r in runs]),
         }
     return summary
+
+
+def start_notes(summary):
+    """When the shell's start misses its goal: by how much, and in which part."""
+    floor, shell = summary.get("floor", {}), summary.get("shell", {})
+    r = ratio(shell.get("start"), floor.get("start"))
+    if r is None or r <= GOALS["start"]:
+        return []
+    over = shell["start"] - GOALS["start"] * floor["start"]
+    text = (f"start: {r:.2f} x the floor's, {over * 1000:.0f} ms more than the goal of "
+            f"{GOALS['start']:.2f} x allows")
+    before = (shell.get("web_process") or 0) - (floor.get("web_process") or 0)
+    after = (shell.get("after_web_process") or 0) - (floor.get("after_web_process") or 0)
+    if shell.get("web_process") and floor.get("web_process"):
+        text += (f". Up to the web process's start the shell takes {before * 1000:+.0f} ms against "
+                 "the floor: it builds and shows its window and splash first and starts the web "
+                 "process after the splash's first frame, where the floor starts it with its "
+                 "window; the rest of that part is WebKit's own start in both (its libraries, "
+                 "EGL and the graphics driver). From there to the load event, the web process's "
+                 f"start and the page's load, the shell takes {after * 1000:+.0f} ms")
+    return [text]
 
 
 def ratio(a, b):
@@ -789,6 +834,15 @@ def report_text(summary, splash, results, args, notes):
     rows.append(["start to page loaded (load event at the server)", fmt(floor.get("start"), 3, " s"),
                  fmt(shell.get("start"), 3, " s"), fmt(r), f"<= {GOALS['start']:.2f}",
                  verdict(check(r, GOALS["start"]))] + extra("start", 3, " s"))
+    r = ratio(shell.get("web_process"), floor.get("web_process"))
+    rows.append(["  of it up to the web process's start (the program's part)",
+                 fmt(floor.get("web_process"), 3, " s"), fmt(shell.get("web_process"), 3, " s"),
+                 fmt(r), "-", "-"] + extra("web_process", 3, " s")[:-1] + ["-"])
+    r = ratio(shell.get("after_web_process"), floor.get("after_web_process"))
+    rows.append(["  of it from there to the load event (the web process's part)",
+                 fmt(floor.get("after_web_process"), 3, " s"),
+                 fmt(shell.get("after_web_process"), 3, " s"), fmt(r), "-", "-"]
+                + extra("after_web_process", 3, " s")[:-1] + ["-"])
     r = ratio(shell.get("memory"), floor.get("memory"))
     rows.append(["memory, one window (PSS of the whole tree)", fmt(floor.get("memory"), 0, " MB"),
                  fmt(shell.get("memory"), 0, " MB"), fmt(r), f"<= {GOALS['memory']:.2f}",
@@ -1017,6 +1071,7 @@ def main(argv=None):
         if "error" in r:
             notes.append(f"run {r['run']} of {r['program']} failed: {r['error']}")
     summary = summarise(results, programs)
+    notes += start_notes(summary)
     text = report_text(summary, splash, results, args, notes)
     out.parent.mkdir(parents=True, exist_ok=True)
     out.write_text(text, encoding="utf-8")
