@@ -4,6 +4,7 @@ scripts/printer.sh) and speech through the speech service."""
 import os
 import pwd
 import re
+import shutil
 import subprocess
 import time
 import unittest
@@ -85,7 +86,14 @@ class PrintTest(ShellTestCase):
 
     def test_prints_in_a_row_leave_no_fonts_behind(self):
         """Each print's web process gets the page's big CJK font cut to the page's
-        characters, in a folder of its own that goes once the page is printed."""
+        characters, in a folder of its own that goes once the page is printed. The
+        first print also clears what a shell that ended mid-print left behind."""
+        ended = subprocess.Popen(["true"])
+        ended.wait()
+        stale = Path(f"/tmp/station-shell-print-fonts-{ended.pid}-e2e")
+        (stale / "cache").mkdir(parents=True)
+        (stale / "0.font").write_bytes(b"font")
+        self.addCleanup(shutil.rmtree, stale, ignore_errors=True)
         server = self.start_server()
         copy, proc = self.shell_on(server)
         self.wait_ready(server)
@@ -96,7 +104,7 @@ class PrintTest(ShellTestCase):
         wait_until(lambda: len(server.events("printed")) >= 3, 60, interval=0.3,
                    what="three prints to be answered")
         self.assertEqual(["ok"] * 3, [e["value"] for e in server.events("printed")])
-        wait_until(lambda: set(leftovers()) <= before, 10, interval=0.2,
+        wait_until(lambda: set(leftovers()) <= before - {stale}, 10, interval=0.2,
                    what="the print fonts to be removed")
 
     def test_the_users_default_destination_and_its_own_paper(self):

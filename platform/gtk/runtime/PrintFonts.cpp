@@ -4,10 +4,14 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <hb-subset.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace platform::webkit {
 
@@ -192,6 +196,22 @@ std::string XmlText(const std::string& text) {
   return result;
 }
 
+constexpr const char* kFolderPrefix = "station-shell-print-fonts-";
+
+// The process id in a print font folder's name; 0 when the name has none.
+pid_t FolderProcess(const std::string& name) {
+  std::string prefix = kFolderPrefix;
+  if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+  std::size_t end = name.find('-', prefix.size());
+  if (end == std::string::npos || end == prefix.size()) return 0;
+  pid_t pid = 0;
+  for (std::size_t i = prefix.size(); i < end; ++i) {
+    if (!g_ascii_isdigit(name[i]) || pid > 99999999) return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  return pid;
+}
+
 void RemoveFolder(const std::string& folder) {
   GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
   if (!dir) return;
@@ -270,7 +290,12 @@ std::optional<PrintFonts> MakePrintFonts(const std::string& html,
   }
   if (big.empty() || systemConfigFile.empty()) return std::nullopt;
 
-  gchar* made = g_dir_make_tmp("station-shell-print-fonts-XXXXXX", nullptr);
+  static std::once_flag tidied;
+  std::call_once(tidied, [] { RemoveStalePrintFonts(g_get_tmp_dir()); });
+  // The shell's process id in the name tells a running shell's folder from
+  // one left behind.
+  std::string pattern = kFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
+  gchar* made = g_dir_make_tmp(pattern.c_str(), nullptr);
   if (!made) return std::nullopt;
   PrintFonts fonts;
   fonts.folder = made;
@@ -295,6 +320,24 @@ std::optional<PrintFonts> MakePrintFonts(const std::string& html,
 
 void RemovePrintFonts(const PrintFonts& fonts) {
   if (!fonts.folder.empty()) RemoveFolder(fonts.folder);
+}
+
+void RemoveStalePrintFonts(const std::string& tmpDir) {
+  GDir* dir = g_dir_open(tmpDir.c_str(), 0, nullptr);
+  if (!dir) return;
+  while (const char* name = g_dir_read_name(dir)) {
+    pid_t pid = FolderProcess(name);
+    if (pid <= 0 || pid == getpid()) continue;
+    // Only a folder of this user's, never through a link: the temporary
+    // folder is everyone's.
+    std::string path = tmpDir + "/" + name;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) continue;
+    // A process that still runs (or one of another user's, EPERM) keeps it.
+    if (kill(pid, 0) == 0 || errno != ESRCH) continue;
+    RemoveFolder(path);
+  }
+  g_dir_close(dir);
 }
 
 }  // namespace platform::webkit

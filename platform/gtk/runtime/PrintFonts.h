@@ -63,4 +63,9 @@ std::optional<PrintFonts> MakePrintFonts(const std::string& html,
                                          const std::vector<std::string>& families);
 void RemovePrintFonts(const PrintFonts& fonts);
 
+// Removes the print font folders in tmpDir that a shell which has ended
+// (killed in the middle of a print, say) left behind: this user's, never a
+// running shell's. MakePrintFonts calls it once, on the first print.
+void RemoveStalePrintFonts(const std::string& tmpDir);
+
 }  // namespace platform::webkit

@@ -4,8 +4,11 @@
 // that is not there.
 #include <fontconfig/fontconfig.h>
 #include <glib.h>
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -173,6 +176,89 @@ TEST(MakePrintFontsTest, NothingWhenThePageUsesNoBigFont) {
     GTEST_SKIP() << "the monospace font here is big (" << latin.file << ")";
   }
   EXPECT_FALSE(MakePrintFonts("<pre>fee 120</pre>", {"monospace"}));
+}
+
+// A process id that no process has now: a child's, once it has been reaped.
+pid_t EndedProcess() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(RemoveStalePrintFontsTest, RemovesOnlyFoldersOfEndedShells) {
+  gchar* made = g_dir_make_tmp("stale-print-fonts-test-XXXXXX", nullptr);
+  ASSERT_TRUE(made);
+  const std::string tmp = made;
+  g_free(made);
+  const std::string ended = std::to_string(EndedProcess());
+  const std::string own = std::to_string(getpid());
+  // A folder a link points at: never emptied through the link.
+  const std::string elsewhere = tmp + "/elsewhere";
+  ASSERT_EQ(g_mkdir(elsewhere.c_str(), 0700), 0);
+  ASSERT_TRUE(g_file_set_contents((elsewhere + "/keep").c_str(), "x", -1, nullptr));
+
+  enum class Kind { Folder, File, Link };
+  struct Case {
+    std::string name;
+    Kind kind;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"station-shell-print-fonts-" + ended + "-a1B2c3", Kind::Folder, true},
+      {"station-shell-print-fonts-" + own + "-a1B2c3", Kind::Folder, false},
+      {"station-shell-print-fonts-1-a1B2c3", Kind::Folder, false},  // init runs
+      {"station-shell-print-fonts-" + ended + "-link", Kind::Link, false},
+      {"station-shell-print-fonts-" + ended + "-file", Kind::File, false},
+      {"station-shell-print-fonts-a1B2c3", Kind::Folder, false},  // no process id
+      {"station-shell-print-fonts--a1B2c3", Kind::Folder, false},
+      {"station-shell-print-fonts-99999999999-x", Kind::Folder, false},  // not a process id
+      {"other-" + ended + "-a1B2c3", Kind::Folder, false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = tmp + "/" + c.name;
+    switch (c.kind) {
+      case Kind::Folder:
+        // As a print leaves it: a font, the config, fontconfig's cache folder.
+        ASSERT_EQ(g_mkdir(path.c_str(), 0700), 0) << c.name;
+        ASSERT_EQ(g_mkdir((path + "/cache").c_str(), 0700), 0);
+        ASSERT_TRUE(g_file_set_contents((path + "/0.font").c_str(), "font", -1, nullptr));
+        ASSERT_TRUE(g_file_set_contents((path + "/cache/x.cache").c_str(), "c", -1, nullptr));
+        break;
+      case Kind::File:
+        ASSERT_TRUE(g_file_set_contents(path.c_str(), "x", -1, nullptr));
+        break;
+      case Kind::Link:
+        ASSERT_EQ(symlink(elsewhere.c_str(), path.c_str()), 0);
+        break;
+    }
+  }
+
+  RemoveStalePrintFonts(tmp);
+
+  for (const Case& c : cases) {
+    EXPECT_EQ(!g_file_test((tmp + "/" + c.name).c_str(), G_FILE_TEST_EXISTS) &&
+                  !g_file_test((tmp + "/" + c.name).c_str(), G_FILE_TEST_IS_SYMLINK),
+              c.removed)
+        << c.name;
+  }
+  EXPECT_TRUE(g_file_test((elsewhere + "/keep").c_str(), G_FILE_TEST_EXISTS));
+
+  // Tidy up what the test made and kept.
+  for (const Case& c : cases) {
+    const std::string path = tmp + "/" + c.name;
+    if (c.kind == Kind::Folder && g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+      g_unlink((path + "/cache/x.cache").c_str());
+      g_rmdir((path + "/cache").c_str());
+      g_unlink((path + "/0.font").c_str());
+      g_rmdir(path.c_str());
+    } else {
+      g_unlink(path.c_str());
+    }
+  }
+  g_unlink((elsewhere + "/keep").c_str());
+  g_rmdir(elsewhere.c_str());
+  EXPECT_EQ(g_rmdir(tmp.c_str()), 0);
 }
 
 }  // namespace
