@@ -4,16 +4,17 @@
 // that is not there.
 #include <fontconfig/fontconfig.h>
 #include <glib.h>
-#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/gtk/runtime/PrintFonts.h"
+#include "tests/unit/support/TempFolder.h"
 
 namespace platform::webkit {
 namespace {
@@ -187,16 +188,13 @@ pid_t EndedProcess() {
 }
 
 TEST(RemoveStalePrintFontsTest, RemovesOnlyFoldersOfEndedShells) {
-  gchar* made = g_dir_make_tmp("stale-print-fonts-test-XXXXXX", nullptr);
-  ASSERT_TRUE(made);
-  const std::string tmp = made;
-  g_free(made);
+  TempFolder tmp;
   const std::string ended = std::to_string(EndedProcess());
   const std::string own = std::to_string(getpid());
   // A folder a link points at: never emptied through the link.
-  const std::string elsewhere = tmp + "/elsewhere";
-  ASSERT_EQ(g_mkdir(elsewhere.c_str(), 0700), 0);
-  ASSERT_TRUE(g_file_set_contents((elsewhere + "/keep").c_str(), "x", -1, nullptr));
+  const std::string elsewhere = tmp.Path("elsewhere");
+  ASSERT_TRUE(std::filesystem::create_directory(elsewhere));
+  const std::string kept = tmp.Write("elsewhere/keep", "x");
 
   enum class Kind { Folder, File, Link };
   struct Case {
@@ -216,49 +214,30 @@ TEST(RemoveStalePrintFontsTest, RemovesOnlyFoldersOfEndedShells) {
       {"other-" + ended + "-a1B2c3", Kind::Folder, false},
   };
   for (const Case& c : cases) {
-    const std::string path = tmp + "/" + c.name;
     switch (c.kind) {
       case Kind::Folder:
         // As a print leaves it: a font, the config, fontconfig's cache folder.
-        ASSERT_EQ(g_mkdir(path.c_str(), 0700), 0) << c.name;
-        ASSERT_EQ(g_mkdir((path + "/cache").c_str(), 0700), 0);
-        ASSERT_TRUE(g_file_set_contents((path + "/0.font").c_str(), "font", -1, nullptr));
-        ASSERT_TRUE(g_file_set_contents((path + "/cache/x.cache").c_str(), "c", -1, nullptr));
+        ASSERT_TRUE(std::filesystem::create_directories(tmp.Path(c.name + "/cache"))) << c.name;
+        tmp.Write(c.name + "/0.font", "font");
+        tmp.Write(c.name + "/cache/x.cache", "c");
         break;
       case Kind::File:
-        ASSERT_TRUE(g_file_set_contents(path.c_str(), "x", -1, nullptr));
+        tmp.Write(c.name, "x");
         break;
       case Kind::Link:
-        ASSERT_EQ(symlink(elsewhere.c_str(), path.c_str()), 0);
+        std::filesystem::create_directory_symlink(elsewhere, tmp.Path(c.name));
         break;
     }
   }
 
-  RemoveStalePrintFonts(tmp);
+  RemoveStalePrintFonts(tmp.Root());
 
   for (const Case& c : cases) {
-    EXPECT_EQ(!g_file_test((tmp + "/" + c.name).c_str(), G_FILE_TEST_EXISTS) &&
-                  !g_file_test((tmp + "/" + c.name).c_str(), G_FILE_TEST_IS_SYMLINK),
+    EXPECT_EQ(!std::filesystem::exists(std::filesystem::symlink_status(tmp.Path(c.name))),
               c.removed)
         << c.name;
   }
-  EXPECT_TRUE(g_file_test((elsewhere + "/keep").c_str(), G_FILE_TEST_EXISTS));
-
-  // Tidy up what the test made and kept.
-  for (const Case& c : cases) {
-    const std::string path = tmp + "/" + c.name;
-    if (c.kind == Kind::Folder && g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
-      g_unlink((path + "/cache/x.cache").c_str());
-      g_rmdir((path + "/cache").c_str());
-      g_unlink((path + "/0.font").c_str());
-      g_rmdir(path.c_str());
-    } else {
-      g_unlink(path.c_str());
-    }
-  }
-  g_unlink((elsewhere + "/keep").c_str());
-  g_rmdir(elsewhere.c_str());
-  EXPECT_EQ(g_rmdir(tmp.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::exists(kept));
 }
 
 }  // namespace
