@@ -99,18 +99,26 @@ def port_in_use(port):
 
 # -- processes ---------------------------------------------------------------------
 
+def proc_stat(pid):
+    """(comm, the fields after it, from the state on) of /proc/PID/stat; None when
+    the process is gone. The command name may hold spaces and parentheses."""
+    try:
+        stat = Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return None
+    return stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2:].split()
+
+
 def process_table():
     """{pid: (comm, ppid, session)} of every process."""
     table = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
-        try:
-            stat = Path(f"/proc/{entry}/stat").read_text()
-        except OSError:
+        stat = proc_stat(entry)
+        if stat is None:
             continue
-        comm = stat[stat.index("(") + 1:stat.rindex(")")]
-        fields = stat[stat.rindex(")") + 2:].split()
+        comm, fields = stat
         table[int(entry)] = (comm, int(fields[1]), int(fields[3]))
     return table
 
@@ -118,12 +126,10 @@ def process_table():
 def started_at(pid):
     """When a process started, on the time.monotonic() clock (to the kernel's
     10 ms tick); None when it is gone."""
-    try:
-        stat = Path(f"/proc/{pid}/stat").read_text()
-    except OSError:
+    stat = proc_stat(pid)
+    if stat is None:
         return None
-    ticks = int(stat[stat.rindex(")") + 2:].split()[19])
-    since_boot = ticks / os.sysconf("SC_CLK_TCK")
+    since_boot = int(stat[1][19]) / os.sysconf("SC_CLK_TCK")
     return since_boot - (time.clock_gettime(time.CLOCK_BOOTTIME) - time.monotonic())
 
 
@@ -784,9 +790,9 @@ def start_notes(summary):
     over = shell["start"] - GOALS["start"] * floor["start"]
     text = (f"start: {r:.2f} x the floor's, {over * 1000:.0f} ms more than the goal of "
             f"{GOALS['start']:.2f} x allows")
-    before = (shell.get("web_process") or 0) - (floor.get("web_process") or 0)
-    after = (shell.get("after_web_process") or 0) - (floor.get("after_web_process") or 0)
     if shell.get("web_process") and floor.get("web_process"):
+        before = shell["web_process"] - floor["web_process"]
+        after = (shell.get("after_web_process") or 0) - (floor.get("after_web_process") or 0)
         text += (f". Up to the web process's start the shell takes {before * 1000:+.0f} ms against "
                  "the floor: it builds and shows its window and splash first and starts the web "
                  "process after the splash's first frame, where the floor starts it with its "

@@ -46,7 +46,7 @@ class SoakServer(bench.BenchServer):
 
 
 def web_processes(root):
-    return sorted(pid for pid, comm in bench.members(root).items() if comm.startswith("WebKitWebProces"))
+    return sorted(pid for pid, comm in bench.members(root).items() if comm == bench.WEB_PROCESS)
 
 
 SAMPLES = 5  # readings per sample, 0.2 s apart; their median is kept
@@ -61,10 +61,10 @@ def anon_kb(pid):
 
 def cpu_ticks(pid):
     """User and system time of a process so far, in clock ticks (0 once it is gone)."""
-    try:
-        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    except OSError:
+    stat = bench.proc_stat(pid)
+    if stat is None:
         return 0
+    fields = stat[1]
     return int(fields[11]) + int(fields[12])
 
 
