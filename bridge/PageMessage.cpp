@@ -9,9 +9,9 @@
 #include "bridge/ScriptCallbacks.h"
 #include "bridge/SenderCheck.h"
 #include "bridge/Speech.h"
-#include "bridge/WindowMessages.h"
-#include "childwindow/uwin.h"
-#include "mainwindow/uMain.h"
+#include "shellwindow/ShellWindow.h"
+#include "shellwindow/WindowMessages.h"
+#include "shellwindow/WindowTable.h"
 
 using namespace platform;
 
@@ -19,52 +19,43 @@ namespace {
 
 struct CommandContext {
   const nlohmann::json& params;
-  int windowNumber;
-  TFWIN* window;  // null: the main window
-
-  TForm& Form() const { return window != nullptr ? static_cast<TForm&>(*window) : *FMain; }
+  ShellWindow& window;
+  ShellWindow& mainWindow;
 };
 
+// A child's "close" calls its opener's page back, while the child still
+// exists (it is freed at a later turn of the loop); the main window's close
+// waits for its close query and calls nobody back.
 void CloseCommand(const CommandContext& c) {
-  if (c.window == nullptr) {
-    // The main form's close query lets the page react and waits; once the
-    // form really closes, the application terminates. Terminating here would
-    // cut that wait short.
-    FMain->Close();
-    return;
-  }
-  TFWIN& child = *c.window;
-  child.Close();  // freed at a later turn of the loop: still alive for the callback
-  ChildWindows.Forget(child);
-  CloseCallback(c.params, child);
+  c.window.CloseForPage();
+  CloseCallback(c.params, c.window);
 }
 
-void UrlCommand(const CommandContext& c) { OpenChildWindow(c.params, c.windowNumber, c.window); }
+void UrlCommand(const CommandContext& c) {
+  OpenChildWindowFor(c.params, c.window.Number(), c.window);
+}
 
-void MoveCommand(const CommandContext& c) { StartWindowMove(c.Form().Handle()); }
+void MoveCommand(const CommandContext& c) { StartWindowMove(c.window.Form().Handle()); }
 
 void MaxCommand(const CommandContext& c) {
-  TForm& form = c.Form();
+  TForm& form = c.window.Form();
   form.SetWindowState(form.WindowState() == TWindowState::wsMaximized ? TWindowState::wsNormal
                                                                       : TWindowState::wsMaximized);
 }
 
-void MinCommand(const CommandContext& c) {
-  if (c.window == nullptr) {
-    Application->Minimize();
-  } else {
-    c.window->SetWindowState(TWindowState::wsMinimized);
-  }
-}
+void MinCommand(const CommandContext& c) { c.window.Minimise(); }
 
 void PrintCommand(const CommandContext& c) { PrintPage(c.params, c.window); }
 
+// Speech and Home are the main window's, whichever page asks.
 void SpeakCommand(const CommandContext& c) {
   SpeakText = ReadParamText(c.params, "txt");
-  PostMessage(FMain->Handle(), WM_SPEAKTEXT, 1, 0);
+  PostMessage(c.mainWindow.Form().Handle(), WM_SPEAKTEXT, 1, 0);
 }
 
-void HomeCommand(const CommandContext&) { PostMessage(FMain->Handle(), WM_GOHOME, 1, 0); }
+void HomeCommand(const CommandContext& c) {
+  PostMessage(c.mainWindow.Form().Handle(), WM_GOHOME, 1, 0);
+}
 
 struct Command {
   std::string_view name;
@@ -106,12 +97,12 @@ bool NestingWithin(std::string_view json, int maxDepth) {
   return true;
 }
 
-void HandlePageMessage(const TCoreWebView2WebMessageReceivedEventArgs& args, int windowNumber,
-                       TFWIN* window) {
-  if (FMain == nullptr || !IsTrustedSender(args.Source)) return;
-  // A closing child no longer obeys its page: a second "close" of a handler
+void HandlePageMessage(const TCoreWebView2WebMessageReceivedEventArgs& args, ShellWindow& window) {
+  ShellWindow* mainWindow = MainWindow();
+  if (mainWindow == nullptr || !IsTrustedSender(args.Source)) return;
+  // A closing window no longer obeys its page: a second "close" of a handler
   // that fired twice must not call the opener back again.
-  if (window != nullptr && window->Closing()) return;
+  if (window.Closing()) return;
   if (!NestingWithin(args.WebMessageAsJson, kMaxMessageNesting)) return;
 
   const nlohmann::json message =
@@ -128,7 +119,7 @@ void HandlePageMessage(const TCoreWebView2WebMessageReceivedEventArgs& args, int
 
   for (const Command& candidate : kCommands) {
     if (candidate.name == command) {
-      candidate.run(CommandContext{params, windowNumber, window});
+      candidate.run(CommandContext{params, window, *mainWindow});
       return;
     }
   }

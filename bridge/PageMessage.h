@@ -5,7 +5,7 @@
 
 #include "platform/browser/EventArgs.h"
 
-class TFWIN;
+class ShellWindow;
 
 // Objects and arrays nested deeper than this are refused before anything
 // reads the message: copying and writing values back as text recurse, and a
@@ -16,10 +16,9 @@ inline constexpr int kMaxMessageNesting = 256;
 // Iterative, one pass over the text; brackets inside strings do not count.
 bool NestingWithin(std::string_view json, int maxDepth);
 
-// Carries out one page message. windowNumber: 1 for the main window, else the
-// child window's number; window: null for the main window, else the child.
-// Messages from pages other than the server's, the offline page and
-// local.assets are ignored, as are messages without a known command, messages
-// nested too deep, and every message of a child window that is closing.
+// Carries out one page message of window's page. Messages from pages other
+// than the server's, the offline page and local.assets are ignored, as are
+// messages without a known command, messages nested too deep, every message
+// of a window that is closing, and all messages while no main window lives.
 void HandlePageMessage(const platform::TCoreWebView2WebMessageReceivedEventArgs& args,
-                       int windowNumber, TFWIN* window);
+                       ShellWindow& window);

@@ -3,9 +3,8 @@
 #include <exception>
 
 #include "bridge/PageParams.h"
-#include "childwindow/uwin.h"
-#include "mainwindow/uMain.h"
 #include "platform/system/Log.h"
+#include "shellwindow/ShellWindow.h"
 
 using namespace platform;
 
@@ -13,11 +12,8 @@ namespace {
 
 // The browser of a shell window that is still open, or null.
 TWVBrowser* BrowserOfLiveWindow(THandle handle) {
-  TForm* form = FindForm(handle);
-  if (form == nullptr) return nullptr;
-  if (FMain != nullptr && form == FMain) return &FMain->WVBrowser1;
-  if (auto* child = dynamic_cast<TFWIN*>(form)) return &child->WVBrowser1;
-  return nullptr;
+  auto* window = dynamic_cast<ShellWindow*>(FindForm(handle));
+  return window != nullptr ? &window->Browser() : nullptr;
 }
 
 // One line per print for the support log: the outcome, never the page.
@@ -48,19 +44,9 @@ void AnswerPrinted(THandle window, COREWEBVIEW2_PRINT_STATUS status) {
 
 }  // namespace
 
-void PreparePrintSettings(TWVBrowser& browser) {
-  TCoreWebView2PrintSettings& settings = browser.PrintSettings();
-  settings.HeaderTitle.clear();
-  settings.FooterUri.clear();
-  settings.ShouldPrintHeaderAndFooter = false;
-  // The page height is left alone: a fixed height would cut every printed
-  // page into strips of that height.
-}
-
-void PrintPage(const nlohmann::json& params, TFWIN* window) {
+void PrintPage(const nlohmann::json& params, ShellWindow& window) {
   const std::int32_t landscape = ReadParamInteger(params, "pl");
-  TForm& form = window != nullptr ? static_cast<TForm&>(*window) : *FMain;
-  TWVBrowser& browser = window != nullptr ? window->WVBrowser1 : FMain->WVBrowser1;
+  TWVBrowser& browser = window.Browser();
 
   TCoreWebView2PrintSettings& settings = browser.PrintSettings();
   settings.MarginTop = 0;
@@ -71,7 +57,7 @@ void PrintPage(const nlohmann::json& params, TFWIN* window) {
   settings.Orientation = landscape != 0 ? COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE
                                         : COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT;
 
-  const THandle handle = form.Handle();
+  const THandle handle = window.Form().Handle();
   bool started = false;
   try {
     started = browser.Print(

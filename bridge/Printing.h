@@ -4,17 +4,13 @@
 
 #include "platform/browser/WVBrowser.h"
 
-class TFWIN;
+class ShellWindow;
 
-// Print defaults of a newly created browser: no header title, no footer
-// address, header and footer off. The paper stays the printer's own.
-void PreparePrintSettings(platform::TWVBrowser& browser);
-
-// "Print": prints the page of window (the main window when null) on the
+// "Print": prints the page of window on the
 // default printer with zero margins, no header or footer, landscape when "pl"
 // is not 0. The page is answered with printed("ok") when the printer took the
 // job, and with the failure text when the job failed, or could not start.
-void PrintPage(const nlohmann::json& params, TFWIN* window);
+void PrintPage(const nlohmann::json& params, ShellWindow& window);
 
 // The answers the page's function printed receives.
 inline constexpr char kPrintedOkScript[] = "printed(\"ok\")";

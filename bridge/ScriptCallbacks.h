@@ -3,11 +3,11 @@
 // closing child window's page sends to the page that opened it.
 #include <nlohmann/json.hpp>
 
-class TFWIN;
+class ShellWindow;
 
-// After a child window's "close": when "ref" is above 0, runs
-// "ref(" + val + ");" in the opener's page (val read as text, "{}" when it is
-// shorter than 3 bytes). Opener number 1 or less is the main window; a higher
-// one a child window, and an empty entry drops the callback silently. The
-// closing window must still exist (it is freed at a later turn of the loop).
-void CloseCallback(const nlohmann::json& params, TFWIN& closing);
+// After a window's "close": when "ref" is above 0, runs "ref(" + val + ");"
+// in the page of the window that opened it (val read as text, "{}" when it is
+// shorter than 3 bytes). A window without an open opener (the main window, a
+// child whose opener has closed) drops the callback silently. The closing
+// window must still exist (it is freed at a later turn of the loop).
+void CloseCallback(const nlohmann::json& params, const ShellWindow& closing);

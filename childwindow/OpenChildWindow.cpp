@@ -4,16 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "bridge/NewWindowRequest.h"
 #include "bridge/PageParams.h"
-#include "bridge/WindowMessages.h"
 #include "childwindow/uwin.h"
-#include "mainwindow/TitleBar.h"
-#include "mainwindow/uMain.h"
 #include "platform/browser/WVLoader.h"
 #include "platform/toolkit/StringList.h"
-#include "protect/Origin.h"
-#include "protect/mnulr.h"
 #include "settings/Settings.h"
+#include "shellwindow/TitleBar.h"
+#include "shellwindow/WindowMessages.h"
+#include "shellwindow/WindowTable.h"
 
 using namespace platform;
 
@@ -57,39 +56,20 @@ int WindowSize(std::int32_t units, std::int32_t fallbackUnits, int sizingWindowS
   return static_cast<int>(pixels);
 }
 
-// Owned by the child that asked, or by the application (which frees the
-// forms it owns when the run ends).
-TFWIN* CreateChildForm(TFWIN* owner) {
+// Owned by the window that asked for it when that window owns its
+// children, else by the application (which frees the forms it owns when the
+// run ends).
+TFWIN* CreateChildForm(TForm* owner) {
   if (owner == nullptr && Application != nullptr) return Application->CreateForm<TFWIN>(nullptr);
   auto* form = new TFWIN(owner);
   form->FireCreate();
   return form;
 }
 
-bool HasControlCharacters(const std::string& text) {
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
-bool StaysOnServerOrigin(const std::string& path) {
-  bool stays = false;
-  WithDecodedAddress(
-      [&](const std::string& address) {
-        std::string target = address + path;
-        // Browsers drop tabs and line breaks inside an address, which can join
-        // pieces into another host; no page path needs them.
-        stays = !HasControlCharacters(target) && SameOrigin(target, address);
-        WipeText(target);
-      },
-      Settings().sys.bul, Settings().sys.bu);
-  return stays;
-}
-
-void OpenChildWindow(const nlohmann::json& params, std::int32_t openerNumber, TFWIN* openerWindow) {
+void OpenChildWindow(const nlohmann::json& params, std::int32_t openerNumber,
+                     ShellWindow& requester) {
   std::string path = ReadParamText(params, "u");
   const std::int32_t w = ReadParamInteger(params, "w");
   const std::int32_t h = ReadParamInteger(params, "h");
@@ -102,12 +82,12 @@ void OpenChildWindow(const nlohmann::json& params, std::int32_t openerNumber, TF
   // Numbers are never reused and the table ends at the last one: no more windows.
   if (WindowCounter >= kLastChildWindowNumber) return;
 
-  TForm& sizing = openerWindow != nullptr ? static_cast<TForm&>(*openerWindow) : *FMain;
+  TForm& sizing = requester.Form();
   const int width = WindowSize(w, 60, sizing.Width);
   const int height = WindowSize(h, 80, sizing.Height);
   if (title.size() < 2) title = kDefaultTitle;
 
-  TFWIN* form = CreateChildForm(openerWindow);
+  TFWIN* form = CreateChildForm(requester.OwnerOfChildren());
   const std::int32_t number = ++WindowCounter;
 
   form->Caption = title;

@@ -1,9 +1,8 @@
 #include "dialogs/uMyDialogs.h"
 
-#include "bridge/WindowMessages.h"
-#include "childwindow/uwin.h"
-#include "mainwindow/TitleBar.h"
 #include "settings/Settings.h"
+#include "shellwindow/ShellWindow.h"
+#include "shellwindow/TitleBar.h"
 
 using namespace platform;
 
@@ -110,8 +109,7 @@ bool PrepareDialog(TFMyDialogs& dialog, int kind, const std::string& message,
   return kind == kAlert || kind == kConfirm || kind == kPrompt;
 }
 
-void HandleScriptDialog(TCoreWebView2ScriptDialogOpeningEventArgs& args, TForm& owner,
-                        bool mainWindow) {
+void HandleScriptDialog(TCoreWebView2ScriptDialogOpeningEventArgs& args, ShellWindow& owner) {
   TFMyDialogs* dialog = FMyDialogs;
   // There is one dialog: a page's dialog raised while it already shows (from
   // another window) stays unanswered, which the page takes as a refusal.
@@ -121,16 +119,13 @@ void HandleScriptDialog(TCoreWebView2ScriptDialogOpeningEventArgs& args, TForm& 
   const std::string resultText = args.ResultText;
   if (!PrepareDialog(*dialog, args.Kind, message, resultText)) return;
 
-  const THandle ownerHandle = owner.Handle();
+  const THandle ownerHandle = owner.Form().Handle();
   // Above and centred on the window whose page asked, whichever showed it last.
-  dialog->SetPopupParent(&owner);
+  dialog->SetPopupParent(&owner.Form());
   dialog->ShowModal();
 
   // The owner may have gone while the dialog showed; the answer still goes back.
-  if (FindForm(ownerHandle) != nullptr) {
-    if (mainWindow) owner.BringToFront();
-    PostMessage(ownerHandle, WM_FOCUSPAGE, static_cast<std::uintptr_t>(WindowCounter), 0);
-  }
+  if (FindForm(ownerHandle) != nullptr) owner.TakeFocusAfterDialog();
   if (dialog->FAccepted == 1) {
     args.ResultText = dialog->FText;
     args.Accept();

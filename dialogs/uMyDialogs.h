@@ -7,6 +7,8 @@
 #include "forms/FMyDialogsLayout.h"
 #include "platform/browser/EventArgs.h"
 
+class ShellWindow;
+
 class TFMyDialogs : public TFMyDialogsLayout {
  public:
   explicit TFMyDialogs(platform::TForm* owner = nullptr);
@@ -35,11 +37,11 @@ extern TFMyDialogs* FMyDialogs;
 bool PrepareDialog(TFMyDialogs& dialog, int kind, const std::string& message,
                    const std::string& text);
 
-// The script-dialog event of a browser window: shows the dialog modally, then
-// hands focus back to owner's page (WM_FOCUSPAGE) and answers the event.
-// mainWindow: owner is the main window, which also takes the input focus back.
+// The script-dialog event of a window's browser: shows the dialog modally
+// above that window, then, if the window is still there, hands the focus back
+// to its page and answers the event.
 void HandleScriptDialog(platform::TCoreWebView2ScriptDialogOpeningEventArgs& args,
-                        platform::TForm& owner, bool mainWindow);
+                        ShellWindow& owner);
 
 // The text without the characters below code 33 at both ends.
 std::string TrimPromptAnswer(const std::string& text);

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "childwindow/uwin.h"
+#include "bridge/NewWindowRequest.h"
 #include "platform/toolkit/StringList.h"
 #include "protect/Encode.h"
 #include "protect/Origin.h"

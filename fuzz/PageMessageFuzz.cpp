@@ -7,8 +7,12 @@
 // value. A message starting with byte 1 comes from the newest child window
 // that has a browser (the main window's page when there is none); one starting
 // with byte 2 is a new-window request (the rest is the address) of that window.
+//
+// Checked after every message: each entry of the window table is a live
+// window that carries the entry's number, and window numbers never go down.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "childwindow/uwin.h"
 #include "fuzz/FuzzShell.h"
 #include "mainwindow/uMain.h"
+#include "shellwindow/WindowTable.h"
 
 namespace {
 
@@ -24,10 +29,22 @@ constexpr std::size_t kMaxMessages = 16;
 // The newest child window whose browser exists, or null.
 TFWIN* NewestChildWithBrowser() {
   for (std::int32_t number = WindowCounter; number > 1; --number) {
-    TFWIN* child = ChildWindows[number];
+    TFWIN* child = dynamic_cast<TFWIN*>(ChildWindows[number]);
     if (child != nullptr && FuzzShell::EngineOf(child->WVBrowser1) != nullptr) return child;
   }
   return nullptr;
+}
+
+// The window table's rules; a broken one ends the run as a finding.
+void CheckWindowTable(std::int32_t& lastCounter) {
+  if (WindowCounter < lastCounter) std::abort();
+  lastCounter = WindowCounter;
+  for (std::int32_t number = kFirstChildWindowNumber; number <= WindowCounter; ++number) {
+    ShellWindow* window = ChildWindows[number];
+    if (window == nullptr) continue;
+    if (window->Number() != number) std::abort();
+    if (platform::FindForm(window->Form().Handle()) != &window->Form()) std::abort();
+  }
 }
 
 class MessageFeed {
@@ -49,6 +66,7 @@ class MessageFeed {
       if (FMain == nullptr) return;  // the program is ending
       Send(messages_[next_++]);
       FuzzShell::Headless().RunPending();
+      CheckWindowTable(lastCounter_);
     }
   }
 
@@ -72,6 +90,7 @@ class MessageFeed {
 
   std::vector<std::string> messages_;
   std::size_t next_ = 0;
+  std::int32_t lastCounter_ = 0;
 };
 
 }  // namespace

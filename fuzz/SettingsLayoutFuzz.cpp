@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t before = WindowCounter;
     Send(nullptr, std::string(R"({"do":"url","url":)") + params + "}");
     if (WindowCounter == before) continue;
-    TFWIN* child = ChildWindows[WindowCounter];
+    TFWIN* child = dynamic_cast<TFWIN*>(ChildWindows[WindowCounter]);
     if (child == nullptr) continue;
     Send(child, R"({"do":"Max"})");
     Send(child, R"({"do":"Max"})");

@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <exception>
 
+#include "bridge/NewWindowRequest.h"
 #include "bridge/PageMessage.h"
-#include "bridge/Printing.h"
 #include "bridge/Speech.h"
-#include "bridge/WindowMessages.h"
-#include "childwindow/uwin.h"
 #include "dialogs/uMyDialogs.h"
-#include "mainwindow/BrowserPolicies.h"
-#include "mainwindow/PageScripts.h"
-#include "mainwindow/TitleBar.h"
 #include "platform/browser/WVLoader.h"
 #include "platform/system/Log.h"
 #include "platform/system/Process.h"
 #include "protect/mnulr.h"
 #include "settings/Settings.h"
+#include "shellwindow/BrowserPolicies.h"
+#include "shellwindow/PageScripts.h"
+#include "shellwindow/TitleBar.h"
+#include "shellwindow/WindowMessages.h"
+#include "shellwindow/WindowTable.h"
 
 using namespace platform;
 
@@ -29,10 +29,9 @@ constexpr int kCloseWaitMs = 800;
 constexpr char kRuntimeNotReadyCaption[] = "无法加载,请关闭后再打开....";
 constexpr char kCloseScript[] = "iClose();";
 constexpr char kLocalAssetsHost[] = "local.assets";
-// Ends of the web process within this time that give up reloading: a page
+// Three ends of the web process within a minute give up reloading: a page
 // that takes its process down again and again gets the offline page instead.
-constexpr int kProcessEndWindowMs = 60 * 1000;
-constexpr std::size_t kProcessEndsBeforeOffline = 3;
+constexpr RecoveryPolicy::Plan kMainRecovery{3, 60 * 1000, "home loaded again", "offline page"};
 
 }  // namespace
 
@@ -43,23 +42,17 @@ std::string LocalAssetsFolder() {
   return FolderOf(GlobalWebView2Loader->LoaderDllPath) + "/Crashpresd";
 }
 
-TFMain::TFMain(TForm* owner) : TFMainLayout(owner) {
+TFMain::TFMain(TForm* owner)
+    : TFMainLayout(owner),
+      ShellWindow(Parts{*this, WVBrowser1, WVWindowParent1, Panel1, plMax, plMax2, imgMin, imgMax,
+                        imgMax2, imgCls},
+                  kMainRecovery) {
   FMain = this;
+  SetMainWindow(this);
 
   OnCreate = [this](TForm& f) { FormCreate(f); };
   OnShow = [this](TForm& f) { FormShow(f); };
-  OnResize = [this](TForm& f) { FormResize(f); };
   OnCloseQuery = [this](TForm& f, bool& canClose) { FormCloseQuery(f, canClose); };
-  OnMove = [this](TForm& f) { FormMove(f); };
-
-  for (TImage* glyph : {&imgMin, &imgMax, &imgMax2, &imgCls}) {
-    glyph->OnClick = [this](TControl& c) { imgMinClick(c); };
-    glyph->OnMouseLeave = [this](TControl& c) { imgMinMouseLeave(c); };
-  }
-  imgMin.OnMouseEnter = [this](TControl& c) { imgMinMouseEnter(c); };
-  imgMax.OnMouseEnter = [this](TControl& c) { imgMaxMouseEnter(c); };
-  imgMax2.OnMouseEnter = [this](TControl& c) { imgMaxMouseEnter(c); };
-  imgCls.OnMouseEnter = [this](TControl& c) { imgClsMouseEnter(c); };
 
   WVBrowser1.OnAfterCreated = [this](TWVBrowser& b) { WVBrowser1AfterCreated(b); };
   WVBrowser1.OnNavigationStarting = [this](TWVBrowser& b, auto& a) {
@@ -68,41 +61,21 @@ TFMain::TFMain(TForm* owner) : TFMainLayout(owner) {
   WVBrowser1.OnNavigationCompleted = [this](TWVBrowser& b, auto& a) {
     WVBrowser1NavigationCompleted(b, a);
   };
-  WVBrowser1.OnDOMContentLoaded = [this](TWVBrowser& b) { WVBrowser1DOMContentLoaded(b); };
-  WVBrowser1.OnWebMessageReceived = [this](TWVBrowser& b, auto& a) {
-    WVBrowser1WebMessageReceived(b, a);
-  };
-  WVBrowser1.OnNewWindowRequested = [this](TWVBrowser& b, auto& a) {
-    WVBrowser1NewWindowRequested(b, a);
-  };
-  WVBrowser1.OnScriptDialogOpening = [this](TWVBrowser& b, auto& a) {
-    WVBrowser1ScriptDialogOpening(b, a);
-  };
   WVBrowser1.OnAcceleratorKeyPressed = [this](TWVBrowser& b, auto& a) {
     WVBrowser1AcceleratorKeyPressed(b, a);
   };
-  WVBrowser1.OnContextMenuRequested = [this](TWVBrowser& b, auto& a) {
-    WVBrowser1ContextMenuRequested(b, a);
-  };
-  WVBrowser1.OnServerCertificateErrorDetected = [this](TWVBrowser& b, auto& a) {
-    WVBrowser1ServerCertificateErrorDetected(b, a);
-  };
-  WVBrowser1.OnProcessFailed = [this](TWVBrowser& b, auto& a) { WVBrowser1ProcessFailed(b, a); };
 
   SetMessageHandler(WM_GOHOME, [this](TMessage& m) { WMGoHome(m); });
   SetMessageHandler(WM_SPEAKTEXT, [this](TMessage& m) { WMSpeakText(m); });
-  SetMessageHandler(WM_SHOWCHILDMODAL, [this](TMessage& m) { WMShowChildModal(m); });
-  SetMessageHandler(WM_FOCUSPAGE, [this](TMessage& m) { WMFocusPage(m); });
 }
 
 TFMain::~TFMain() {
   StopTimers();
   if (FMain == this) FMain = nullptr;
+  if (MainWindow() == this) SetMainWindow(nullptr);
 }
 
 void TFMain::StopTimers() {
-  for (TimerId timer : recentProcessEnds_) Backend().StopTimer(timer);
-  recentProcessEnds_.clear();
   if (splashTimer_) Backend().StopTimer(*splashTimer_);
   if (closeTimer_) Backend().StopTimer(*closeTimer_);
   splashTimer_.reset();
@@ -164,10 +137,6 @@ void TFMain::FormShow(TForm&) {
   }
 }
 
-void TFMain::FormResize(TForm&) {
-  ToggleMaxButtons(plMax, plMax2, WindowState() == TWindowState::wsMaximized);
-}
-
 // Every close of the main window gives the page its iClose() call and 800 ms
 // before the window goes. The wait runs on a timer, so the window keeps
 // painting and the page's script can finish meanwhile.
@@ -186,18 +155,20 @@ void TFMain::FormCloseQuery(TForm&, bool& canClose) {
   });
 }
 
-void TFMain::FormMove(TForm&) { WVBrowser1.NotifyParentWindowPositionChanged(); }
-
-// --- title bar ---
-
-void TFMain::imgMinClick(TControl& sender) {
-  ClickGlyph(*this, sender, [this] { Application->Minimize(); });
+void TFMain::CloseForPage() {
+  // The close query lets the page react and waits; once the form really
+  // closes, the application terminates. Terminating here would cut that
+  // wait short.
+  Close();
 }
 
-void TFMain::imgMinMouseEnter(TControl& sender) { ShowGlyphHover(sender); }
-void TFMain::imgMaxMouseEnter(TControl& sender) { ShowGlyphHover(sender); }
-void TFMain::imgClsMouseEnter(TControl& sender) { ShowGlyphHover(sender); }
-void TFMain::imgMinMouseLeave(TControl& sender) { HideGlyphHover(sender); }
+void TFMain::Minimise() { Application->Minimize(); }
+
+// The main window also comes to the front again.
+void TFMain::TakeFocusAfterDialog() {
+  BringToFront();
+  ShellWindow::TakeFocusAfterDialog();
+}
 
 // --- browser ---
 
@@ -210,12 +181,8 @@ void TFMain::WVBrowser1AfterCreated(TWVBrowser&) {
   WVBrowser1.SetUserAgent(kShellUserAgent);
   WithDecodedAddress([this](const std::string& address) { NavigateTo(address); }, settings.sys.bul,
                      settings.sys.bu);
-  WVBrowser1.SetIsStatusBarEnabled(false);
-  WVBrowser1.SetIsPasswordAutosaveEnabled(false);
-  WVBrowser1.SetIsGeneralAutofillEnabled(false);
-  WVBrowser1.SetAreDefaultScriptDialogsEnabled(false);  // the shell's own dialogs answer them
+  PrepareBrowser();
   WVBrowser1.SetAreDevToolsEnabled(RMenuEnabled(settings.sys));
-  PreparePrintSettings(WVBrowser1);
   WVBrowser1.ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS_BROWSING_HISTORY);
   WVBrowser1.ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS_COOKIES);
   WVWindowParent1.FitToHost();
@@ -234,7 +201,11 @@ void TFMain::WVBrowser1NavigationCompleted(TWVBrowser&,
   }
   // Aborted: another navigation replaced this one and reports for itself.
   if (args.WebErrorStatus == COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED) return;
-  LogNavigationFailure("main window", args);
+  LogNavigationFailure(LogName(), args);
+  ShowOfflinePage();
+}
+
+void TFMain::ShowOfflinePage() {
   WVBrowser1.NavigateToString(BuildOfflinePage(Settings().titlebar.BgColorText));
 }
 
@@ -263,23 +234,19 @@ void TFMain::HideSplash() {
   Panel1.Visible = false;
 }
 
-void TFMain::WVBrowser1DOMContentLoaded(TWVBrowser&) {
-  WVBrowser1.ExecuteScript(kInjectedPageScript);
-}
-
 void TFMain::WVBrowser1WebMessageReceived(TWVBrowser&,
                                           TCoreWebView2WebMessageReceivedEventArgs& args) {
-  HandlePageMessage(args, 1, nullptr);
+  HandlePageMessage(args, *this);
 }
 
 void TFMain::WVBrowser1NewWindowRequested(TWVBrowser&,
                                           TCoreWebView2NewWindowRequestedEventArgs& args) {
-  HandleNewWindowRequest(args, nullptr);
+  HandleNewWindowRequest(args, *this);
 }
 
 void TFMain::WVBrowser1ScriptDialogOpening(TWVBrowser&,
                                            TCoreWebView2ScriptDialogOpeningEventArgs& args) {
-  HandleScriptDialog(args, *this, true);
+  HandleScriptDialog(args, *this);
 }
 
 void TFMain::WVBrowser1AcceleratorKeyPressed(TWVBrowser&,
@@ -287,35 +254,9 @@ void TFMain::WVBrowser1AcceleratorKeyPressed(TWVBrowser&,
   ApplyAcceleratorKeyPolicy(args);
 }
 
-void TFMain::WVBrowser1ContextMenuRequested(TWVBrowser&,
-                                            TCoreWebView2ContextMenuRequestedEventArgs& args) {
-  ApplyContextMenuPolicy(args);
-}
+void TFMain::LoadOwnPageAgain() { Perform(WM_GOHOME, 1, 0); }
 
-void TFMain::WVBrowser1ServerCertificateErrorDetected(
-    TWVBrowser&, TCoreWebView2ServerCertificateErrorDetectedEventArgs& args) {
-  ApplyCertificateErrorPolicy(args);
-}
-
-// The page's web process ended (crash, kill, memory limit) and took the page
-// with it: the window never stays on its last picture. The server address
-// loads again behind the splash panel, as Home does; after the third end
-// within a minute the offline page comes instead, whose retry goes home.
-void TFMain::WVBrowser1ProcessFailed(TWVBrowser&, TCoreWebView2ProcessFailedEventArgs& args) {
-  if (args.ProcessFailedKind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
-  recentProcessEnds_.push_back(Backend().StartTimer(kProcessEndWindowMs, [this] {
-    if (!recentProcessEnds_.empty()) recentProcessEnds_.pop_front();
-  }));
-  const bool giveUp = recentProcessEnds_.size() >= kProcessEndsBeforeOffline;
-  LogEvent(LogLevel::Warning, "web-process-ended",
-           "main window, reason " + std::to_string(static_cast<int>(args.Reason)) +
-               (giveUp ? ", offline page" : ", home loaded again"));
-  if (giveUp) {
-    WVBrowser1.NavigateToString(BuildOfflinePage(Settings().titlebar.BgColorText));
-    return;
-  }
-  Perform(WM_GOHOME, 1, 0);
-}
+void TFMain::ShowGiveUpPage() { ShowOfflinePage(); }
 
 // --- window messages ---
 
@@ -333,9 +274,3 @@ void TFMain::WMGoHome(TMessage&) {
 }
 
 void TFMain::WMSpeakText(TMessage&) { SpeakPendingText(Voice.get()); }
-
-void TFMain::WMShowChildModal(TMessage& msg) { ShowChildModal(msg); }
-
-void TFMain::WMFocusPage(TMessage&) {
-  WVBrowser1.MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-}

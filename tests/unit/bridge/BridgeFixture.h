@@ -44,7 +44,7 @@ class BridgeTest : public ShellTest {
       SendFromMain(message);
     }
     Headless().RunPending();
-    return WindowCounter == before ? nullptr : ChildWindows[WindowCounter];
+    return WindowCounter == before ? nullptr : ChildAt(WindowCounter);
   }
 
   // How many times script was run in the engine's page.

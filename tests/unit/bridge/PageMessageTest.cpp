@@ -208,7 +208,7 @@ TEST_F(PageMessageTest, ParametersMemberRule) {
     SendFromMain(c.message);
     Headless().RunPending();
     ASSERT_EQ(WindowCounter, before + 1) << c.message;
-    TFWIN* child = ChildWindows[WindowCounter];
+    TFWIN* child = ChildAt(WindowCounter);
     ASSERT_NE(child, nullptr) << c.message;
     EXPECT_EQ(child->Width, c.width) << c.message;
     EXPECT_EQ(child->Height, 800) << c.message;

@@ -124,7 +124,7 @@ class PrintWithoutBrowserTest : public PrintingTest {
 TEST_F(PrintWithoutBrowserTest, NoJobAndNoSuccessAnswer) {
   CreateShellForms(App());
   Main().Show();  // browser requested; its creation is still pending
-  PrintPage(nlohmann::json::object(), nullptr);
+  PrintPage(nlohmann::json::object(), Main());
   Headless().RunPending();
   EXPECT_TRUE(MainEngine().printJobs.empty());
   EXPECT_TRUE(CallsOf(MainEngine(), "printed").empty());

@@ -127,7 +127,7 @@ TEST_F(ScriptCallbackTest, AChildOfANewWindowRequestCallsBackIntoTheMainWindow) 
   ASSERT_NE(requester, nullptr);
   EngineOf(*requester).SimulateNewWindowRequested(std::string(kServer) + "/pick.html#2");
   Headless().RunPending();
-  TFWIN* picked = ChildWindows[WindowCounter];
+  TFWIN* picked = ChildAt(WindowCounter);
   ASSERT_NE(picked, requester);
   ASSERT_NE(picked, nullptr);
   EXPECT_EQ(picked->OpenerNumber, 1);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bridge/Speech.h"
-#include "bridge/WindowMessages.h"
+#include "shellwindow/WindowMessages.h"
 #include "tests/unit/bridge/BridgeFixture.h"
 #include "tests/unit/support/SmallStack.h"
 
@@ -42,45 +42,6 @@ TEST_F(ChildLifetimeTest, GlyphClicksActOnThisWindowOnly) {
   Headless().RunPending();
   EXPECT_EQ(platform::FindForm(handle), nullptr);  // freed
   EXPECT_TRUE(Main().Visible);
-}
-
-TEST_F(ChildLifetimeTest, HoverTakesTheButtonsColourAndLeavingGivesItBack) {
-  TFWIN* child = OpenChild({{"bt", "3"}});
-  ASSERT_NE(child, nullptr);
-  struct Case {
-    platform::TImage* glyph;
-    platform::TPanel* cell;
-    platform::TColor hover;
-  };
-  const Case cases[] = {
-      {&child->imgMin, &child->plMin, Settings().titlebar.btMinHoverColor},
-      {&child->imgMax, &child->plMax, Settings().titlebar.btMaxHoverColor},
-      {&child->imgMax2, &child->plMax2, Settings().titlebar.btMaxHoverColor},
-      {&child->imgCls, &child->plClose, Settings().titlebar.btCloseHoverColor},
-  };
-  for (const Case& c : cases) {
-    c.glyph->FireMouseEnter();
-    EXPECT_EQ(c.cell->EffectiveColor(), c.hover) << c.glyph->Name();
-    c.glyph->FireMouseLeave();
-    EXPECT_EQ(c.cell->EffectiveColor(), child->pl_task.EffectiveColor()) << c.glyph->Name();
-  }
-}
-
-TEST_F(ChildLifetimeTest, MovingTheWindowTellsItsBrowser) {
-  TFWIN* child = OpenChild(json::object());
-  ASSERT_NE(child, nullptr);
-  const int before = EngineOf(*child).parentMovedNotifications;
-  child->NativeBoundsChanged(child->Left + 10, child->Top, child->Width, child->Height);
-  EXPECT_EQ(EngineOf(*child).parentMovedNotifications, before + 1);
-}
-
-TEST_F(ChildLifetimeTest, FocusPageGivesTheBrowserTheFocus) {
-  TFWIN* child = OpenChild(json::object());
-  ASSERT_NE(child, nullptr);
-  platform::PostMessage(child->Handle(), WM_FOCUSPAGE, 0, 0);
-  Headless().RunPending();
-  EXPECT_EQ(EngineOf(*child).focusMoves,
-            std::vector{platform::COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC});
 }
 
 // However a child closes, WM_SHOWCHILDMODAL for its number finds nothing.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/NewWindowRequest.h"
 #include "tests/unit/bridge/BridgeFixture.h"
 
 namespace {
@@ -85,7 +86,7 @@ TEST_F(NewWindowTest, FromAChildTheChildSizesOwnsAndShowsIt) {
   std::string shown;
   Headless().onModal = [&shown](platform::TForm& form) { shown = form.Name(); };
   EngineOf(*requester).SimulateNewWindowRequested(At("/b.html#1,90,90,2,选择"));
-  TFWIN* child = ChildWindows[WindowCounter];
+  TFWIN* child = ChildAt(WindowCounter);
   ASSERT_NE(child, nullptr);
   ASSERT_NE(child, requester);
   EXPECT_EQ(child->Width, 492);

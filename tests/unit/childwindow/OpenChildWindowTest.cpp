@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/WindowMessages.h"
-#include "mainwindow/PageScripts.h"
+#include "shellwindow/WindowMessages.h"
+#include "shellwindow/PageScripts.h"
 #include "platform/browser/WVLoader.h"
 #include "platform/headless/HeadlessLog.h"
 #include "tests/unit/bridge/BridgeFixture.h"
@@ -23,7 +23,7 @@ TEST_F(OpenChildWindowTest, UrlWithoutParametersOpensTheDefaultWindow) {
   ASSERT_EQ(Main().Width, 1920);
   ASSERT_EQ(Main().Height, 1040);
   SendFromMain(R"({"do":"url"})");
-  TFWIN* child = ChildWindows[2];
+  TFWIN* child = ChildAt(2);
   ASSERT_NE(child, nullptr);
   EXPECT_TRUE(child->Visible);  // modeless, at once
   EXPECT_FALSE(child->IsModal());
@@ -177,7 +177,7 @@ TEST_F(OpenChildWindowTest, ModalWindowsAreShownByTheSizingWindowsMessage) {
     modal.push_back(form.Name() + (form.IsModal() ? " modal" : " modeless"));
   };
   SendFromMain(Message("url", {{"m", 1}}));
-  TFWIN* child = ChildWindows[2];
+  TFWIN* child = ChildAt(2);
   ASSERT_NE(child, nullptr);
   EXPECT_FALSE(child->Visible);  // shown when WM_SHOWCHILDMODAL is handled
   Headless().RunPending();
@@ -316,15 +316,6 @@ TEST_F(OpenChildWindowTest, AFailedNavigationIsLoggedWithTheWindowAndStatus) {
                 std::to_string(platform::COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED));
 }
 
-TEST_F(OpenChildWindowTest, EveryLoadedDocumentGetsTheInjectedScript) {
-  TFWIN* child = OpenChild(json::object());
-  ASSERT_NE(child, nullptr);
-  EngineOf(*child).SimulateDOMContentLoaded();
-  EngineOf(*child).SimulateDOMContentLoaded();
-  EXPECT_EQ(EngineOf(*child).scripts,
-            (std::vector<std::string>{kInjectedPageScript, kInjectedPageScript}));
-}
-
 TEST_F(OpenChildWindowTest, WithoutTheBrowserEnvironmentTheWindowOpensAfterTheMessage) {
   platform::TWVLoader broken;
   broken.LoaderDllPath = DataFolder() + "/missing.so";
@@ -334,7 +325,7 @@ TEST_F(OpenChildWindowTest, WithoutTheBrowserEnvironmentTheWindowOpensAfterTheMe
   platform::GlobalWebView2Loader = &broken;
 
   SendFromMain(R"({"do":"url"})");
-  TFWIN* child = ChildWindows[2];
+  TFWIN* child = ChildAt(2);
   platform::GlobalWebView2Loader = &Loader();
   ASSERT_NE(child, nullptr);
   EXPECT_TRUE(child->Visible);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bridge/NewWindowRequest.h"
 #include "protect/Encode.h"
 #include "tests/unit/bridge/BridgeFixture.h"
 
@@ -84,7 +85,7 @@ TEST_F(ServerPathTest, TextAfterTheServerPathStaysOnTheServer) {
       MainEngine().SimulateNewWindowRequested(std::string(kServer) + "@evil.example/x#2");
   EXPECT_TRUE(args.Handled);
   Headless().RunPending();
-  TFWIN* requested = ChildWindows[WindowCounter];
+  TFWIN* requested = ChildAt(WindowCounter);
   ASSERT_NE(requested, child);
   ASSERT_NE(requested, nullptr);
   EXPECT_EQ(requested->PagePath, "@evil.example/x");

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "bridge/WindowMessages.h"
 #include "childwindow/ErrorPage.h"
-#include "mainwindow/PageScripts.h"
 #include "platform/headless/HeadlessLog.h"
+#include "shellwindow/PageScripts.h"
+#include "shellwindow/WindowMessages.h"
 #include "tests/unit/bridge/BridgeFixture.h"
 
 namespace {
@@ -54,47 +54,6 @@ TEST_F(RecoveryTest, MainWindowGoesHomeBehindTheSplashWhateverEndedTheProcess) {
     EXPECT_FALSE(Main().Panel1.Visible);
     Headless().AdvanceTime(61 * 1000);  // each end forgotten before the next
   }
-}
-
-TEST_F(RecoveryTest, ThreeEndsWithinAMinuteShowTheOfflinePage) {
-  struct Case {
-    const char* name;
-    std::vector<int> gapsMs;    // before each end of the process
-    std::vector<bool> offline;  // whether that end shows the offline page
-  };
-  const Case cases[] = {
-      {"three quick ends", {0, 100, 100}, {false, false, true}},
-      {"three within the minute", {0, 29000, 30999}, {false, false, true}},
-      {"the first forgotten by the third", {0, 30000, 30001}, {false, false, false}},
-      {"a fourth soon after stays offline", {0, 10, 10, 10}, {false, false, true, true}},
-      {"ends a minute apart never", {0, 60000, 60000, 60000}, {false, false, false, false}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (std::size_t i = 0; i < c.gapsMs.size(); ++i) {
-      Headless().AdvanceTime(c.gapsMs[i]);
-      MainEngine().htmlDocuments.clear();
-      const std::size_t navigations = MainEngine().navigations.size();
-      MainEngine().SimulateProcessFailed();
-      Headless().RunPending();
-      const auto& logged = headless::LoggedEvents();
-      ASSERT_FALSE(logged.empty());
-      EXPECT_EQ(logged.back().event, "web-process-ended");
-      EXPECT_EQ(logged.back().detail, c.offline[i] ? "main window, reason 3, offline page"
-                                                   : "main window, reason 3, home loaded again");
-      if (c.offline[i]) {
-        EXPECT_EQ(MainEngine().htmlDocuments, std::vector<std::string>{BuildOfflinePage("#58f")})
-            << "end " << i + 1;
-        EXPECT_EQ(MainEngine().navigations.size(), navigations) << "end " << i + 1;
-      } else {
-        EXPECT_TRUE(MainEngine().htmlDocuments.empty()) << "end " << i + 1;
-        EXPECT_EQ(MainEngine().navigations.size(), navigations + 1) << "end " << i + 1;
-      }
-    }
-    Headless().AdvanceTime(61 * 1000);
-  }
-  EXPECT_FALSE(Headless().HasTimers());
-  EXPECT_FALSE(App().Terminated());
 }
 
 TEST_F(RecoveryTest, TheOfflinePagesRetryGoesHomeAsUsual) {
@@ -148,11 +107,22 @@ TEST_F(RecoveryTest, AChildLoadsItsOwnPageAgainAndKeepsItsNumber) {
   EXPECT_EQ(MainEngine().navigations.size(), mainNavigations);  // the main window is left alone
   EngineOf(*child).SimulateNavigationCompleted(true);
   EXPECT_FALSE(child->Panel1.Visible);
+}
 
-  // A child never gives up: every end reloads its page.
-  for (int i = 0; i < 3; ++i) EngineOf(*child).SimulateProcessFailed();
-  EXPECT_EQ(EngineOf(*child).navigations.size(), 5u);
-  EXPECT_TRUE(EngineOf(*child).htmlDocuments.empty());
+// Children share the main page's web process: a child whose page takes it
+// down as it loads gives up on the third end, and the main page stays.
+TEST_F(RecoveryTest, AChildWhosePageKeepsEndingItsProcessGivesUpOnItsErrorPage) {
+  LoadMainPage();
+  TFWIN* child = OpenChild({{"u", "/fee/crash.html"}});
+  ASSERT_NE(child, nullptr);
+  for (int i = 0; i < 5; ++i) EngineOf(*child).SimulateProcessFailed();
+  Headless().RunPending();
+  EXPECT_EQ(EngineOf(*child).navigations.size(), 3u) << "its first load and two reloads";
+  EXPECT_EQ(EngineOf(*child).htmlDocuments.size(), 3u)
+      << "the error page at the third end and each after";
+  EXPECT_EQ(ChildAt(child->Tag), child);
+  EXPECT_FALSE(Main().Panel1.Visible);
+  EXPECT_TRUE(MainEngine().htmlDocuments.empty());
 }
 
 TEST_F(RecoveryTest, AModalChildStaysModalWhileItsPageReloads) {

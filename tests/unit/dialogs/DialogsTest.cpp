@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/WindowMessages.h"
+#include "shellwindow/WindowMessages.h"
 #include "childwindow/uwin.h"
 #include "tests/unit/support/ShellFixture.h"
 
@@ -177,11 +177,11 @@ TEST_F(DialogTest, FocusGoesBackToThePageOfTheWindowThatRaisedIt) {
     posted.push_back(msg.WParam);
     Main().WMFocusPage(msg);
   });
-  WindowCounter = 7;
+  WindowCounter = 7;  // children have been opened: the message names the window itself
   Raise(COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT, "hi", ClickOK);
   EXPECT_TRUE(posted.empty());  // posted, not sent
   Headless().RunPending();
-  EXPECT_EQ(posted, std::vector<std::uintptr_t>{7});
+  EXPECT_EQ(posted, std::vector<std::uintptr_t>{1});
   EXPECT_EQ(MainEngine().focusMoves, std::vector{COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC});
 }
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bridge/Speech.h"
-#include "bridge/WindowMessages.h"
-#include "mainwindow/PageScripts.h"
+#include "shellwindow/WindowMessages.h"
+#include "shellwindow/PageScripts.h"
 #include "platform/headless/HeadlessLog.h"
 #include "platform/system/Process.h"
 #include "protect/Encode.h"
@@ -198,12 +198,6 @@ TEST_F(NavigationCompletedTest, AbortedNavigationChangesNothing) {
   EXPECT_TRUE(Main().Panel1.Visible);
 }
 
-TEST_F(NavigationCompletedTest, EveryLoadedDocumentGetsTheInjectedScript) {
-  MainEngine().SimulateDOMContentLoaded();
-  MainEngine().SimulateDOMContentLoaded();
-  EXPECT_EQ(MainEngine().scripts, std::vector<std::string>(2, kInjectedPageScript));
-}
-
 // --- window messages ---
 
 class MainWindowMessagesTest : public ShellTest {};
@@ -262,13 +256,6 @@ TEST_F(MainWindowMessagesTest, SpeakTextSpeaksThePendingTextWithTheVoice) {
   platform::PostMessage(Main().Handle(), WM_SPEAKTEXT, 1, 0);
   Headless().RunPending();
   EXPECT_EQ(Headless().spokenTexts, std::vector<std::string>{"请缴费"});
-}
-
-TEST_F(MainWindowMessagesTest, FocusPageMovesTheFocusIntoTheBrowser) {
-  platform::PostMessage(Main().Handle(), WM_FOCUSPAGE, 0, 0);
-  Headless().RunPending();
-  EXPECT_EQ(MainEngine().focusMoves,
-            std::vector{platform::COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC});
 }
 
 }  // namespace

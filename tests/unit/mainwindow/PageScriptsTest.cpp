@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/PageScripts.h"
+#include "shellwindow/PageScripts.h"
 
 namespace {
 

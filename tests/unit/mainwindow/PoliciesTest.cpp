@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "mainwindow/BrowserPolicies.h"
+#include "shellwindow/BrowserPolicies.h"
 #include "tests/unit/support/ShellFixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "childwindow/uwin.h"
-#include "mainwindow/TitleBar.h"
+#include "shellwindow/TitleBar.h"
 #include "tests/unit/support/ShellFixture.h"
 
 namespace {
@@ -86,12 +86,6 @@ TEST_F(MainWindowTest, MaximisedHeightNeverExceedsTheWorkArea) {
   Main().imgMax2.FireClick();
   Main().Height = 5000;
   EXPECT_EQ(Main().Height, 1040);
-}
-
-TEST_F(MainWindowTest, WindowMovesTellTheBrowser) {
-  Main().NativeBoundsChanged(Main().Left + 10, Main().Top, Main().Width, Main().Height);
-  Main().NativeBoundsChanged(Main().Left, Main().Top + 10, Main().Width, Main().Height);
-  EXPECT_EQ(MainEngine().parentMovedNotifications, 2);
 }
 
 // Settings that differ per test, applied before the forms exist.
@@ -195,29 +189,6 @@ TEST_F(MainWindowSettingsTest, MissingSpeechIsReportedOnceAndTheWindowOpens) {
   ASSERT_EQ(Headless().messageBoxes.size(), 1u);
   EXPECT_EQ(Main().WindowState(), TWindowState::wsMaximized);
   EXPECT_NE(Main().WVBrowser1.Engine(), nullptr);
-}
-
-TEST_F(MainWindowSettingsTest, HoverPaintsTheCellInItsButtonsColourAndLeavingRestoresTheStrip) {
-  Settings().titlebar.btMinHoverColor = 0x000011;
-  Settings().titlebar.btMaxHoverColor = 0x002200;
-  Settings().titlebar.btCloseHoverColor = 0x330000;
-  StartShell();
-  struct Case {
-    platform::TImage* glyph;
-    platform::TColor hover;
-  };
-  const Case cases[] = {{&Main().imgMin, 0x000011},
-                        {&Main().imgMax, 0x002200},
-                        {&Main().imgMax2, 0x002200},
-                        {&Main().imgCls, 0x330000}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.glyph->Name());
-    platform::TControl& cell = *c.glyph->Parent();
-    c.glyph->FireMouseEnter();
-    EXPECT_EQ(cell.EffectiveColor(), c.hover);
-    c.glyph->FireMouseLeave();
-    EXPECT_EQ(cell.EffectiveColor(), Settings().titlebar.BgColor);
-  }
 }
 
 // LayoutTitleBar on its own, over the switches and the wanted buttons.

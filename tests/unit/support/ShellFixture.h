@@ -13,13 +13,18 @@
 #include <string>
 
 #include "app/ShellForms.h"
+#include "childwindow/uwin.h"
 #include "dialogs/uMyDialogs.h"
 #include "mainwindow/uMain.h"
 #include "platform/headless/Headless.h"
 #include "protect/mnulr.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "shellwindow/WindowTable.h"
 #include "tests/unit/support/HeadlessFixture.h"
+
+// The child window under number (ChildWindows holds windows of any kind).
+inline TFWIN* ChildAt(std::int64_t number) { return dynamic_cast<TFWIN*>(ChildWindows[number]); }
 
 class ShellTest : public HeadlessTest {
  protected:

@@ -1,13 +1,15 @@
-// New-window requests of the shell's browsers: the address carries the child
-// window's parameters after a "#".
+#include "bridge/NewWindowRequest.h"
+
 #include <string>
 #include <string_view>
 
 #include "bridge/PageParams.h"
-#include "childwindow/uwin.h"
 #include "platform/toolkit/StringList.h"
+#include "protect/Origin.h"
 #include "protect/mnulr.h"
 #include "settings/Settings.h"
+#include "shellwindow/ShellWindow.h"
+#include "shellwindow/WindowTable.h"
 
 using namespace platform;
 
@@ -29,7 +31,28 @@ bool BeginsWithServerAddress(const std::string& address, std::int32_t length) {
   return matches;
 }
 
+bool HasControlCharacters(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool StaysOnServerOrigin(const std::string& path) {
+  bool stays = false;
+  WithDecodedAddress(
+      [&](const std::string& address) {
+        std::string target = address + path;
+        // Browsers drop tabs and line breaks inside an address, which can join
+        // pieces into another host; no page path needs them.
+        stays = !HasControlCharacters(target) && SameOrigin(target, address);
+        WipeText(target);
+      },
+      Settings().sys.bul, Settings().sys.bu);
+  return stays;
+}
 
 std::optional<nlohmann::json> ResolveNewWindowAddress(const std::string& address) {
   const std::int32_t length = AddressLength(Settings().sys.bul);
@@ -59,11 +82,15 @@ std::optional<nlohmann::json> ResolveNewWindowAddress(const std::string& address
   return params;
 }
 
-void HandleNewWindowRequest(TCoreWebView2NewWindowRequestedEventArgs& args, TFWIN* requester) {
+void HandleNewWindowRequest(TCoreWebView2NewWindowRequestedEventArgs& args,
+                            ShellWindow& requester) {
   // First, so that the browser opens no window of its own, whatever follows.
   args.Handled = true;
+  // A closing window's page opens nothing, as it sends nothing.
+  if (requester.Closing()) return;
   if (auto params = ResolveNewWindowAddress(args.Uri)) {
-    OpenChildWindow(*params, 1, requester);
+    // The child's opener is the main window, whichever page asked.
+    OpenChildWindowFor(*params, kMainWindowNumber, requester);
   } else {
     ShowMessage("Wrong URL");
   }

@@ -1,4 +1,4 @@
-#include "mainwindow/PageScripts.h"
+#include "shellwindow/PageScripts.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "mainwindow/TitleBar.h"
+#include "shellwindow/TitleBar.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "mainwindow/BrowserPolicies.h"
+#include "shellwindow/BrowserPolicies.h"
 
 #include <string>
 
@@ -41,4 +41,13 @@ void LogNavigationFailure(std::string_view window,
   detail += ", status " + std::to_string(static_cast<int>(args.WebErrorStatus));
   if (args.HttpStatusCode != 0) detail += ", HTTP " + std::to_string(args.HttpStatusCode);
   platform::LogEvent(platform::LogLevel::Warning, "navigation-failed", detail);
+}
+
+void PreparePrintSettings(platform::TWVBrowser& browser) {
+  platform::TCoreWebView2PrintSettings& settings = browser.PrintSettings();
+  settings.HeaderTitle.clear();
+  settings.FooterUri.clear();
+  settings.ShouldPrintHeaderAndFooter = false;
+  // The page height is left alone: a fixed height would cut every printed
+  // page into strips of that height.
 }

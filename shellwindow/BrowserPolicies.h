@@ -1,9 +1,11 @@
 #pragma once
 // How the shell's browsers meet context menus, accelerator keys, server
-// certificate errors and failed navigations.
+// certificate errors and failed navigations, and what every browser is set
+// to when it is made.
 #include <string_view>
 
 #include "platform/browser/EventArgs.h"
+#include "platform/browser/WVBrowser.h"
 
 // Empties the menu unless the settings unlock it (rMenu); an empty menu is not shown.
 void ApplyContextMenuPolicy(platform::TCoreWebView2ContextMenuRequestedEventArgs& args);
@@ -24,3 +26,10 @@ void ApplyAcceleratorKeyPolicy(platform::TCoreWebView2AcceleratorKeyPressedEvent
 // status; never the address, which would show the server's.
 void LogNavigationFailure(std::string_view window,
                           const platform::TCoreWebView2NavigationCompletedEventArgs& args);
+
+// The user agent of every shell browser, replacing the engine's own.
+inline constexpr char kShellUserAgent[] = "Tembrix Duranol";
+
+// Print defaults of a newly created browser: no header title, no footer
+// address, header and footer off. The paper stays the printer's own.
+void PreparePrintSettings(platform::TWVBrowser& browser);

@@ -1,0 +1,121 @@
+#include "shellwindow/ShellWindow.h"
+
+#include "platform/system/Log.h"
+#include "shellwindow/BrowserPolicies.h"
+#include "shellwindow/PageScripts.h"
+#include "shellwindow/TitleBar.h"
+#include "shellwindow/WindowMessages.h"
+#include "shellwindow/WindowTable.h"
+
+using namespace platform;
+
+ShellWindow::ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery)
+    : parts_(parts), recovery_(recovery) {
+  TForm& form = parts_.form;
+  form.OnResize = [this](TForm& f) { FormResize(f); };
+  form.OnMove = [this](TForm& f) { FormMove(f); };
+
+  for (TImage* glyph : {&parts_.imgMin, &parts_.imgMax, &parts_.imgMax2, &parts_.imgCls}) {
+    glyph->OnClick = [this](TControl& c) { imgMinClick(c); };
+    glyph->OnMouseLeave = [this](TControl& c) { imgMinMouseLeave(c); };
+  }
+  parts_.imgMin.OnMouseEnter = [this](TControl& c) { imgMinMouseEnter(c); };
+  parts_.imgMax.OnMouseEnter = [this](TControl& c) { imgMaxMouseEnter(c); };
+  parts_.imgMax2.OnMouseEnter = [this](TControl& c) { imgMaxMouseEnter(c); };
+  parts_.imgCls.OnMouseEnter = [this](TControl& c) { imgClsMouseEnter(c); };
+
+  TWVBrowser& browser = parts_.browser;
+  browser.OnDOMContentLoaded = [this](TWVBrowser& b) { WVBrowser1DOMContentLoaded(b); };
+  browser.OnContextMenuRequested = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1ContextMenuRequested(b, a);
+  };
+  browser.OnServerCertificateErrorDetected = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1ServerCertificateErrorDetected(b, a);
+  };
+  browser.OnProcessFailed = [this](TWVBrowser& b, auto& a) { WVBrowser1ProcessFailed(b, a); };
+  browser.OnWebMessageReceived = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1WebMessageReceived(b, a);
+  };
+  browser.OnNewWindowRequested = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1NewWindowRequested(b, a);
+  };
+  browser.OnScriptDialogOpening = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1ScriptDialogOpening(b, a);
+  };
+
+  form.SetMessageHandler(WM_FOCUSPAGE, [this](TMessage& m) { WMFocusPage(m); });
+  form.SetMessageHandler(WM_SHOWCHILDMODAL, [this](TMessage& m) { WMShowChildModal(m); });
+}
+
+ShellWindow::~ShellWindow() = default;
+
+void ShellWindow::TakeFocusAfterDialog() {
+  PostMessage(Form().Handle(), WM_FOCUSPAGE, static_cast<std::uintptr_t>(Number()), 0);
+}
+
+void ShellWindow::PrepareBrowser() {
+  TWVBrowser& browser = parts_.browser;
+  browser.SetIsStatusBarEnabled(false);
+  browser.SetIsPasswordAutosaveEnabled(false);
+  browser.SetIsGeneralAutofillEnabled(false);
+  browser.SetAreDefaultScriptDialogsEnabled(false);  // the shell's own dialogs answer them
+  PreparePrintSettings(browser);
+}
+
+// --- form and title strip ---
+
+void ShellWindow::FormResize(TForm&) {
+  ToggleMaxButtons(parts_.maxCell, parts_.restoreCell,
+                   Form().WindowState() == TWindowState::wsMaximized);
+}
+
+void ShellWindow::FormMove(TForm&) { Browser().NotifyParentWindowPositionChanged(); }
+
+void ShellWindow::imgMinClick(TControl& sender) {
+  ClickGlyph(Form(), sender, [this] { Minimise(); });
+}
+
+void ShellWindow::imgMinMouseEnter(TControl& sender) { ShowGlyphHover(sender); }
+void ShellWindow::imgMaxMouseEnter(TControl& sender) { ShowGlyphHover(sender); }
+void ShellWindow::imgClsMouseEnter(TControl& sender) { ShowGlyphHover(sender); }
+void ShellWindow::imgMinMouseLeave(TControl& sender) { HideGlyphHover(sender); }
+
+// --- browser ---
+
+void ShellWindow::WVBrowser1DOMContentLoaded(TWVBrowser&) {
+  Browser().ExecuteScript(kInjectedPageScript);
+}
+
+void ShellWindow::WVBrowser1ContextMenuRequested(TWVBrowser&,
+                                                 TCoreWebView2ContextMenuRequestedEventArgs& args) {
+  ApplyContextMenuPolicy(args);
+}
+
+void ShellWindow::WVBrowser1ServerCertificateErrorDetected(
+    TWVBrowser&, TCoreWebView2ServerCertificateErrorDetectedEventArgs& args) {
+  ApplyCertificateErrorPolicy(args);
+}
+
+// The page's web process ended and took the page with it: the window never
+// stays on its last picture. It loads its own page again, until its recovery
+// policy gives up and it shows the page that says so.
+void ShellWindow::WVBrowser1ProcessFailed(TWVBrowser&, TCoreWebView2ProcessFailedEventArgs& args) {
+  if (args.ProcessFailedKind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
+  const RecoveryPolicy::Step step = recovery_.ProcessEnded();
+  LogEvent(LogLevel::Warning, "web-process-ended",
+           LogName() + ", reason " + std::to_string(static_cast<int>(args.Reason)) + ", " +
+               recovery_.WordsFor(step));
+  if (step == RecoveryPolicy::Step::kGiveUp) {
+    ShowGiveUpPage();
+  } else {
+    LoadOwnPageAgain();
+  }
+}
+
+// --- window messages ---
+
+void ShellWindow::WMFocusPage(TMessage&) {
+  Browser().MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void ShellWindow::WMShowChildModal(TMessage& msg) { ShowChildModal(msg); }

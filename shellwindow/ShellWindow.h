@@ -1,0 +1,114 @@
+#pragma once
+// One shape for every window of the shell: the main window and the child
+// windows are each a form of their own stored layout plus a ShellWindow. What
+// acts on "a window" (the bridge, the dialogs, printing) uses this interface
+// and never asks which kind of window it has; what every window wires the
+// same way (title-strip glyphs, moving and resizing, the page's focus, the
+// browser policies, the injected script, recovery) is written here once.
+#include <cstdint>
+#include <string>
+
+#include "platform/browser/EventArgs.h"
+#include "platform/browser/WVBrowser.h"
+#include "platform/browser/WVWindowParent.h"
+#include "platform/toolkit/Controls.h"
+#include "platform/toolkit/Forms.h"
+#include "shellwindow/RecoveryPolicy.h"
+
+class ShellWindow {
+ public:
+  // The controls every shell window's layout has, by their stored names.
+  struct Parts {
+    platform::TForm& form;
+    platform::TWVBrowser& browser;
+    platform::TWVWindowParent& browserHost;
+    platform::TPanel& splash;  // Panel1: the splash or wait panel over the page
+    platform::TPanel& maxCell;
+    platform::TPanel& restoreCell;
+    platform::TImage& imgMin;
+    platform::TImage& imgMax;
+    platform::TImage& imgMax2;
+    platform::TImage& imgCls;
+  };
+
+  // Wires the events every window handles alike; the form's own handlers
+  // (creation, showing, closing, page loads) are the form's. recovery says
+  // what an end of the page's web process leads to.
+  ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery);
+  virtual ~ShellWindow();
+  ShellWindow(const ShellWindow&) = delete;
+  ShellWindow& operator=(const ShellWindow&) = delete;
+
+  platform::TForm& Form() const { return parts_.form; }
+  platform::TWVBrowser& Browser() const { return parts_.browser; }
+
+  // 1 for the main window, a child's own number (2..30001) for a child.
+  virtual std::int32_t Number() const = 0;
+  // How the support log names the window ("main window", "child window 3").
+  virtual std::string LogName() const = 0;
+  // The open window whose page opened this one; null for the main window, or
+  // when that window has closed.
+  virtual ShellWindow* Opener() const = 0;
+  // A close of this window went ahead: it goes at the next turn of the loop
+  // and its page's messages and requests are dropped.
+  virtual bool Closing() const = 0;
+
+  // --- what pages ask of a window ---
+  // The page's "close": the main window asks its close query (the page's
+  // iClose() and the close wait); a child closes and leaves the window table.
+  virtual void CloseForPage() = 0;
+  // The minimise glyph and the page's "Min": the main window takes the
+  // application down, a child only itself.
+  virtual void Minimise() = 0;
+  // The form that owns the children this window's page opens (destroyed
+  // with it); null: the application owns them.
+  virtual platform::TForm* OwnerOfChildren() = 0;
+  // One of the shell's dialogs for this window's page was answered: the page
+  // takes the input focus back (posted, so that the dialog is gone first).
+  virtual void TakeFocusAfterDialog();
+
+  // --- handlers every window has; the first group is wired here ---
+  void FormResize(platform::TForm& sender);
+  void FormMove(platform::TForm& sender);
+  void imgMinClick(platform::TControl& sender);
+  void imgMinMouseEnter(platform::TControl& sender);
+  void imgMaxMouseEnter(platform::TControl& sender);
+  void imgClsMouseEnter(platform::TControl& sender);
+  void imgMinMouseLeave(platform::TControl& sender);
+  void WVBrowser1DOMContentLoaded(platform::TWVBrowser& sender);
+  void WVBrowser1ContextMenuRequested(platform::TWVBrowser& sender,
+                                      platform::TCoreWebView2ContextMenuRequestedEventArgs& args);
+  void WVBrowser1ServerCertificateErrorDetected(
+      platform::TWVBrowser& sender,
+      platform::TCoreWebView2ServerCertificateErrorDetectedEventArgs& args);
+  void WVBrowser1ProcessFailed(platform::TWVBrowser& sender,
+                               platform::TCoreWebView2ProcessFailedEventArgs& args);
+  void WMFocusPage(platform::TMessage& msg);
+  void WMShowChildModal(platform::TMessage& msg);
+
+  // Wired here to the form's own handlers: the page's messages, new-window
+  // requests and script dialogs go to the bridge and the dialogs, which sit
+  // above this folder.
+  virtual void WVBrowser1WebMessageReceived(
+      platform::TWVBrowser& sender, platform::TCoreWebView2WebMessageReceivedEventArgs& args) = 0;
+  virtual void WVBrowser1NewWindowRequested(
+      platform::TWVBrowser& sender, platform::TCoreWebView2NewWindowRequestedEventArgs& args) = 0;
+  virtual void WVBrowser1ScriptDialogOpening(
+      platform::TWVBrowser& sender, platform::TCoreWebView2ScriptDialogOpeningEventArgs& args) = 0;
+
+ protected:
+  // Recovery's two steps: the window's own page again, behind its splash or
+  // wait panel; and, once the policy gives up, the page that says so (the
+  // main window's offline page, a child's error page).
+  virtual void LoadOwnPageAgain() = 0;
+  virtual void ShowGiveUpPage() = 0;
+
+  // The browser settings every window makes once its browser exists: the
+  // shell's user agent, no status bar, no password or form autofill, the
+  // shell's own script dialogs, the print defaults.
+  void PrepareBrowser();
+
+ private:
+  Parts parts_;
+  RecoveryPolicy recovery_;
+};
