@@ -47,6 +47,13 @@ void SetCursor(GtkWidget* widget, TCursor cursor) {
   if (shape) g_object_unref(shape);
 }
 
+std::string PictureKey(const TMonoBitmap& picture) {
+  std::string key = std::to_string(picture.Width) + 'x' + std::to_string(picture.Height) + ':' +
+                    std::to_string(picture.Color) + ':';
+  for (bool opaque : picture.Mask) key += opaque ? '#' : '.';
+  return key;
+}
+
 // What a painted control shows: redrawn only when this changes.
 std::string LookOf(const TControl& control) {
   std::string look = std::to_string(control.EffectiveColor()) + '|' +
@@ -57,7 +64,7 @@ std::string LookOf(const TControl& control) {
                      (control.WordWrap ? "w" : "n") + '|' + control.Caption.Get();
   if (control.Kind() == TControlKind::Image) {
     const auto& image = static_cast<const TImage&>(control);
-    look += '|' + image.Picture.Get() + (image.Center ? "c" : "t");
+    look += '|' + PictureKey(image.Picture.Get()) + (image.Center ? "c" : "t");
   }
   return look;
 }
