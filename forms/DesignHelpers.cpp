@@ -1,5 +1,6 @@
 #include "forms/DesignHelpers.h"
 
+#include "forms/Glyphs.h"
 #include "platform/toolkit/Controls.h"
 
 namespace forms_detail {
@@ -8,7 +9,7 @@ void SetUpGlyph(platform::TImage& image, int tag, const std::string& picture) {
   image.Align = platform::TAlign::alClient;
   image.Center = true;
   image.Cursor = platform::TCursor::crHandPoint;
-  image.Picture = picture;
+  image.Picture = GlyphPicture(picture);
   image.Tag = tag;
 }
 

@@ -6,7 +6,8 @@
 
 namespace forms_detail {
 
-// A title-bar glyph: fills its cell, centred picture, hand cursor.
+// A title-bar glyph: fills its cell, the picture of the glyph so named
+// (Glyphs.h) centred, hand cursor.
 void SetUpGlyph(platform::TImage& image, int tag, const std::string& picture);
 
 // The title-bar strip at its designed place, with its four cells (its

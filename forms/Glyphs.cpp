@@ -37,3 +37,14 @@ const Glyph* FindGlyph(std::string_view name) {
   }
   return nullptr;
 }
+
+platform::TMonoBitmap GlyphPicture(std::string_view name) {
+  const Glyph* glyph = FindGlyph(name);
+  if (!glyph) return {};
+  platform::TMonoBitmap picture{kGlyphSize, kGlyphSize, {}, platform::clWhite};
+  picture.Mask.reserve(kGlyphSize * kGlyphSize);
+  for (int y = 0; y < kGlyphSize; ++y) {
+    for (int x = 0; x < kGlyphSize; ++x) picture.Mask.push_back(glyph->Opaque(x, y));
+  }
+  return picture;
+}

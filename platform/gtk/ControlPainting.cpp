@@ -2,7 +2,6 @@
 
 #include <pango/pangocairo.h>
 
-#include "forms/Glyphs.h"
 #include "platform/toolkit/Color.h"
 
 namespace platform::gtk {
@@ -21,15 +20,15 @@ TColor BackgroundOf(const TControl& control) {
   return control.EffectiveColor();
 }
 
-void PaintGlyph(cairo_t* cr, const TImage& image, int width, int height) {
-  const Glyph* glyph = FindGlyph(image.Picture.Get());
-  if (!glyph) return;
-  int left = image.Center ? (width - kGlyphSize) / 2 : 0;
-  int top = image.Center ? (height - kGlyphSize) / 2 : 0;
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  for (int y = 0; y < kGlyphSize; ++y) {
-    for (int x = 0; x < kGlyphSize; ++x) {
-      if (glyph->Opaque(x, y)) cairo_rectangle(cr, left + x, top + y, 1, 1);
+void PaintPicture(cairo_t* cr, const TImage& image, int width, int height) {
+  const TMonoBitmap& picture = image.Picture.Get();
+  if (picture.Empty()) return;
+  int left = image.Center ? (width - picture.Width) / 2 : 0;
+  int top = image.Center ? (height - picture.Height) / 2 : 0;
+  SetColor(cr, picture.Color);
+  for (int y = 0; y < picture.Height; ++y) {
+    for (int x = 0; x < picture.Width; ++x) {
+      if (picture.Opaque(x, y)) cairo_rectangle(cr, left + x, top + y, 1, 1);
     }
   }
   cairo_fill(cr);
@@ -120,7 +119,7 @@ void PaintControl(cairo_t* cr, const TControl& control, int width, int height) {
   cairo_paint(cr);
   switch (control.Kind()) {
     case TControlKind::Image:
-      PaintGlyph(cr, static_cast<const TImage&>(control), width, height);
+      PaintPicture(cr, static_cast<const TImage&>(control), width, height);
       break;
     case TControlKind::Panel:
     case TControlKind::Label:

@@ -19,7 +19,7 @@ std::string NormalizeLineBreaks(std::string_view text);
 std::string MnemonicLabel(std::string_view caption);
 
 // Paints control (its own area, width x height at 0,0): background, then the
-// caption or the glyph. Panels centre their caption vertically, labels start
+// caption or the picture. Panels centre their caption vertically, labels start
 // at the top; images and labels are transparent (they show their parent's colour).
 void PaintControl(cairo_t* cr, const TControl& control, int width, int height);
 

@@ -206,32 +206,19 @@ TRect GtkBackend::WorkArea() {
   return TRect{area.x, area.y, area.width, area.height};
 }
 
-// Every shown window goes down as a family; the ones that were up come back
-// with the main window (WindowDeiconified), in the state they had.
-void GtkBackend::MinimizeApplication() {
-  minimizedWithApplication_.clear();
-  for (const auto& [form, native] : forms_) {
-    if (!native->Shown()) continue;
-    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(native->Window()));
-    bool iconic = window && (gdk_window_get_state(window) & GDK_WINDOW_STATE_ICONIFIED);
-    if (!iconic && !(Application && form == Application->MainForm())) {
-      minimizedWithApplication_.push_back(form->Handle());
-    }
-    gtk_window_iconify(native->Window());
+void GtkBackend::IconifyForm(TForm& form) {
+  if (NativeForm* native = NativeOf(form)) gtk_window_iconify(native->Window());
+}
+
+void GtkBackend::DeiconifyForm(TForm& form) {
+  // Deiconified, a window takes back the state it had (maximised or not).
+  if (NativeForm* native = NativeOf(form); native && native->Shown()) {
+    gtk_window_deiconify(native->Window());
   }
 }
 
-void GtkBackend::WindowDeiconified(TForm& form) {
-  if (!Application || &form != Application->MainForm()) return;
-  std::vector<THandle> family;
-  family.swap(minimizedWithApplication_);
-  for (THandle handle : family) {
-    TForm* member = FindForm(handle);
-    NativeForm* native = member ? NativeOf(*member) : nullptr;
-    // Deiconified, a window takes back the state it had (maximised or not).
-    if (native && native->Shown()) gtk_window_deiconify(native->Window());
-  }
-}
+// Each window has its own task-bar entry: they went down one by one.
+void GtkBackend::ApplicationMinimized() {}
 
 void GtkBackend::SetApplicationTitle(const std::string& title) {
   g_set_application_name(title.c_str());

@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <vector>
 
 #include "platform/toolkit/WindowSystem.h"
 
@@ -32,8 +31,10 @@ class GtkBackend : public WindowSystem {
   void BringToFront(TForm& form) override;
   void FocusControl(TControl& control) override;
   void* NativeHandle(TControl& control) override;
+  void IconifyForm(TForm& form) override;
+  void DeiconifyForm(TForm& form) override;
+  void ApplicationMinimized() override;
   TRect WorkArea() override;
-  void MinimizeApplication() override;
   void SetApplicationTitle(const std::string& title) override;
   void MessageBox(const std::string& text, const std::string& caption) override;
 
@@ -51,11 +52,6 @@ class GtkBackend : public WindowSystem {
                                                      const RuntimeOptions& options,
                                                      std::string& error) override;
 
-  // From a form's native window: the window manager restored it from
-  // minimised. The main window brings back the windows the application's
-  // minimise took down with it.
-  void WindowDeiconified(TForm& form);
-
  private:
   NativeForm* NativeOf(const TForm& form) const;
   // The shell window the user is working in (for owners of dialogs), if any.
@@ -69,7 +65,6 @@ class GtkBackend : public WindowSystem {
   bool quitting_ = false;
   std::map<TimerId, guint> timers_;
   TimerId nextTimer_ = 1;
-  std::vector<THandle> minimizedWithApplication_;  // shown, not minimised, when the application was
 };
 
 }  // namespace platform::gtk

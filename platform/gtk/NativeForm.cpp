@@ -1,10 +1,10 @@
 #include "platform/gtk/NativeForm.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "platform/gtk/ControlPainting.h"
-#include "platform/gtk/GtkBackend.h"
 
 namespace platform::gtk {
 
@@ -47,6 +47,13 @@ void SetCursor(GtkWidget* widget, TCursor cursor) {
   if (shape) g_object_unref(shape);
 }
 
+std::string PictureKey(const TMonoBitmap& picture) {
+  std::string key = std::to_string(picture.Width) + 'x' + std::to_string(picture.Height) + ':' +
+                    std::to_string(picture.Color) + ':';
+  for (bool opaque : picture.Mask) key += opaque ? '#' : '.';
+  return key;
+}
+
 // What a painted control shows: redrawn only when this changes.
 std::string LookOf(const TControl& control) {
   std::string look = std::to_string(control.EffectiveColor()) + '|' +
@@ -57,20 +64,30 @@ std::string LookOf(const TControl& control) {
                      (control.WordWrap ? "w" : "n") + '|' + control.Caption.Get();
   if (control.Kind() == TControlKind::Image) {
     const auto& image = static_cast<const TImage&>(control);
-    look += '|' + image.Picture.Get() + (image.Center ? "c" : "t");
+    look += '|' + PictureKey(image.Picture.Get()) + (image.Center ? "c" : "t");
   }
   return look;
 }
 
-void FindButtons(TControl& control, bool defaultButton, TBitBtn*& found) {
-  if (found) return;
-  if (control.Kind() == TControlKind::BitBtn) {
-    auto& button = static_cast<TBitBtn&>(control);
-    bool wanted = defaultButton ? button.Default : button.Cancel;
-    if (wanted && button.Showing() && button.Enabled) found = &button;
-    return;
+std::optional<TDialogKey> DialogKeyOf(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+      return TDialogKey::Enter;
+    case GDK_KEY_Escape:
+      return TDialogKey::Escape;
+    default:
+      return std::nullopt;
   }
-  for (TControl* child : control.Children()) FindButtons(*child, defaultButton, found);
+}
+
+TShiftState ShiftOf(guint state) {
+  TShiftState shift = 0;
+  if (state & GDK_SHIFT_MASK) shift |= ssShift;
+  if (state & GDK_CONTROL_MASK) shift |= ssCtrl;
+  if (state & GDK_MOD1_MASK) shift |= ssAlt;
+  return shift;
 }
 
 }  // namespace
@@ -340,12 +357,6 @@ void NativeForm::Focus(TControl& control) {
   }
 }
 
-TBitBtn* NativeForm::FindButton(bool defaultButton) const {
-  TBitBtn* found = nullptr;
-  FindButtons(form_, defaultButton, found);
-  return found;
-}
-
 void NativeForm::RequestState(TWindowState state) {
   GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(window_));
   GdkWindowState current = window ? gdk_window_get_state(window) : GdkWindowState(0);
@@ -439,18 +450,11 @@ void NativeForm::OnButtonClicked(GtkButton*, gpointer data) {
 
 gboolean NativeForm::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<NativeForm*>(data);
-  if (!self->FormAlive()) return FALSE;
-  if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return FALSE;
-  bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter ||
-               event->keyval == GDK_KEY_ISO_Enter;
-  bool escape = event->keyval == GDK_KEY_Escape;
-  if (!enter && !escape) return FALSE;
-  // Enter on a focused button presses that button (GTK does it).
-  if (enter && GTK_IS_BUTTON(gtk_window_get_focus(self->window_))) return FALSE;
-  TBitBtn* button = self->FindButton(/*defaultButton=*/enter);
-  if (!button) return FALSE;
-  button->FireClick();
-  return TRUE;
+  std::optional<TDialogKey> key = DialogKeyOf(event->keyval);
+  if (!key || !self->FormAlive()) return FALSE;
+  // Unhandled, Enter reaches the focused button, which GTK then presses.
+  bool buttonFocused = GTK_IS_BUTTON(gtk_window_get_focus(self->window_));
+  return self->form_.DialogKey(*key, ShiftOf(event->state), buttonFocused) ? TRUE : FALSE;
 }
 
 gboolean NativeForm::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -460,12 +464,8 @@ gboolean NativeForm::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
-gboolean NativeForm::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+gboolean NativeForm::OnWindowState(GtkWidget*, GdkEventWindowState*, gpointer data) {
   auto* self = static_cast<NativeForm*>(data);
-  if (event && (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) &&
-      !(event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) && self->FormAlive()) {
-    static_cast<GtkBackend&>(Backend()).WindowDeiconified(self->form_);
-  }
   self->nativeReportPending_ = true;
   if (!self->reportSource_) {
     self->reportSource_ = g_idle_add_full(

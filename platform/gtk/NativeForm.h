@@ -63,7 +63,6 @@ class NativeForm {
   void ApplyEntrySelection(Node& node);
   void SetFontHeight(Node& node, GtkWidget* widget);
   bool FormAlive() const { return FindForm(handle_) != nullptr; }
-  TBitBtn* FindButton(bool defaultButton) const;
 
   static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer node);
   static gboolean OnEnter(GtkWidget* widget, GdkEventCrossing* event, gpointer node);

@@ -57,7 +57,7 @@ class HeadlessBackend : public WindowSystem {
   std::vector<std::string> moveDrags;        // forms the user was let move
   std::vector<std::string> spokenTexts;      // texts the speech voice said (not the empty one)
   std::vector<std::string> focusedControls;  // names of controls given the focus
-  int applicationMinimized = 0;
+  int applicationMinimized = 0;              // TApplication::Minimize calls
   std::string applicationTitle;
   std::vector<HeadlessBrowserEngine*> engines;  // live engines, in creation order
 
@@ -70,6 +70,15 @@ class HeadlessBackend : public WindowSystem {
   void AdvanceTime(int milliseconds);
   bool HasTimers() const { return !timers_.empty(); }
 
+  // --- the user ---
+  // A dialog key pressed in form, delivered as the desktop does: Enter on a
+  // focused button presses that button unless the form takes the key
+  // (TForm::DialogKey). Answers whether a button was pressed.
+  bool SimulateKey(TForm& form, TDialogKey key, TShiftState shift = 0);
+  // The user brings a minimised window back (its task-bar entry): it takes
+  // back the state it had before it went down.
+  void SimulateRestore(TForm& form);
+
   // --- WindowSystem ---
   void RealizeForm(TForm& form) override;
   void DestroyForm(TForm& form) override;
@@ -81,8 +90,12 @@ class HeadlessBackend : public WindowSystem {
   void BringToFront(TForm& form) override;
   void FocusControl(TControl& control) override;
   void* NativeHandle(TControl& control) override;
+  // Carried out at a later turn of the loop, as a window manager does it
+  // when it gets to it: until then the form keeps its state.
+  void IconifyForm(TForm& form) override;
+  void DeiconifyForm(TForm& form) override;
+  void ApplicationMinimized() override;
   TRect WorkArea() override { return workArea; }
-  void MinimizeApplication() override;
   void SetApplicationTitle(const std::string& title) override;
   void MessageBox(const std::string& text, const std::string& caption) override;
   void RunLoop() override;
@@ -99,6 +112,9 @@ class HeadlessBackend : public WindowSystem {
                                                      std::string& error) override;
 
  private:
+  // A minimised form takes back the state it had; nothing for one that is up.
+  void Restore(TForm& form);
+
   struct Timer {
     std::int64_t due;
     TimerId id;
@@ -109,6 +125,8 @@ class HeadlessBackend : public WindowSystem {
   TimerId nextTimer_ = 1;
   std::int64_t now_ = 0;
   bool quit_ = false;
+  std::map<THandle, TWindowState> stateBeforeMinimized_;  // what a restore gives back
+  std::map<THandle, std::string> focused_;                // each form's focused control
 };
 
 // What a test reads back of one browser, and the events it can fire.

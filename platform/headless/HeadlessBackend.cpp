@@ -46,6 +46,14 @@ const char* StateName(TWindowState state) {
   return "?";
 }
 
+TControl* FindControl(TControl& parent, const std::string& name) {
+  for (TControl* child : parent.Children()) {
+    if (child->Name() == name) return child;
+    if (TControl* found = FindControl(*child, name)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 HeadlessBackend& HeadlessBackend::Instance() {
@@ -76,6 +84,8 @@ void HeadlessBackend::Reset() {
   nextTimer_ = 1;
   now_ = 0;
   quit_ = false;
+  stateBeforeMinimized_.clear();
+  focused_.clear();
 }
 
 void HeadlessBackend::RunPending() {
@@ -109,7 +119,10 @@ void HeadlessBackend::RealizeForm(TForm& form) {
   if (trace) *trace << "RealizeForm " << form.Name() << std::endl;
 }
 
-void HeadlessBackend::DestroyForm(TForm&) {}
+void HeadlessBackend::DestroyForm(TForm& form) {
+  stateBeforeMinimized_.erase(form.Handle());
+  focused_.erase(form.Handle());
+}
 
 void HeadlessBackend::FormChanged(TForm&) {}
 
@@ -125,6 +138,11 @@ void HeadlessBackend::SetWindowState(TForm& form, TWindowState state) {
   windowStates.push_back({form.Name(), state});
   if (trace) *trace << "WindowState " << form.Name() << " " << StateName(state) << std::endl;
   if (state == TWindowState::wsMaximized && !windowManagerMaximizes) return;
+  if (state != TWindowState::wsMinimized) {
+    stateBeforeMinimized_.erase(form.Handle());
+  } else if (form.WindowState() != TWindowState::wsMinimized) {
+    stateBeforeMinimized_[form.Handle()] = form.WindowState();
+  }
   // Taken first: handlers of the state change may touch the bounds.
   TRect restored = form.RestoredBounds();
   form.NativeStateChanged(state);
@@ -141,11 +159,59 @@ void HeadlessBackend::BeginMoveDrag(TForm& form) { moveDrags.push_back(form.Name
 
 void HeadlessBackend::BringToFront(TForm&) {}
 
-void HeadlessBackend::FocusControl(TControl& control) { focusedControls.push_back(control.Name()); }
+void HeadlessBackend::FocusControl(TControl& control) {
+  focusedControls.push_back(control.Name());
+  if (TForm* form = control.Form()) focused_[form->Handle()] = control.Name();
+}
 
 void* HeadlessBackend::NativeHandle(TControl& control) { return &control; }
 
-void HeadlessBackend::MinimizeApplication() { ++applicationMinimized; }
+void HeadlessBackend::IconifyForm(TForm& form) {
+  if (trace) *trace << "Iconify " << form.Name() << std::endl;
+  Post([this, handle = form.Handle()] {
+    TForm* iconic = FindForm(handle);
+    if (!iconic || iconic->WindowState() == TWindowState::wsMinimized) return;
+    stateBeforeMinimized_[handle] = iconic->WindowState();
+    iconic->NativeStateChanged(TWindowState::wsMinimized);
+  });
+}
+
+void HeadlessBackend::DeiconifyForm(TForm& form) {
+  if (trace) *trace << "Deiconify " << form.Name() << std::endl;
+  Post([this, handle = form.Handle()] {
+    if (TForm* iconic = FindForm(handle)) Restore(*iconic);
+  });
+}
+
+void HeadlessBackend::ApplicationMinimized() { ++applicationMinimized; }
+
+void HeadlessBackend::SimulateRestore(TForm& form) { Restore(form); }
+
+void HeadlessBackend::Restore(TForm& form) {
+  if (form.WindowState() != TWindowState::wsMinimized) return;
+  TWindowState state = TWindowState::wsNormal;
+  if (auto it = stateBeforeMinimized_.find(form.Handle()); it != stateBeforeMinimized_.end()) {
+    state = it->second;
+    stateBeforeMinimized_.erase(it);
+  }
+  form.NativeStateChanged(state);
+}
+
+bool HeadlessBackend::SimulateKey(TForm& form, TDialogKey key, TShiftState shift) {
+  TBitBtn* focusedButton = nullptr;
+  if (auto it = focused_.find(form.Handle()); it != focused_.end()) {
+    TControl* focused = FindControl(form, it->second);
+    if (focused && focused->Kind() == TControlKind::BitBtn && focused->Showing() &&
+        focused->Enabled) {
+      focusedButton = static_cast<TBitBtn*>(focused);
+    }
+  }
+  if (form.DialogKey(key, shift, focusedButton != nullptr)) return true;
+  // A focused button takes a plain Enter itself, as the desktop's buttons do.
+  if (key != TDialogKey::Enter || shift != 0 || !focusedButton) return false;
+  focusedButton->FireClick();
+  return true;
+}
 
 void HeadlessBackend::SetApplicationTitle(const std::string& title) { applicationTitle = title; }
 

@@ -1,5 +1,6 @@
 // The application object: owns the forms made by CreateForm, runs the event
-// loop and reports errors that escape event handlers.
+// loop, minimises its windows as one and reports errors that escape event
+// handlers.
 #include <algorithm>
 #include <exception>
 
@@ -49,7 +50,24 @@ void TApplication::Terminate() {
   Backend().QuitLoop();
 }
 
-void TApplication::Minimize() { Backend().MinimizeApplication(); }
+void TApplication::Minimize() {
+  minimizedWithMainForm_.clear();
+  for (TForm* form : ScreenForms()) {
+    if (!form->Visible || form->WindowState() == TWindowState::wsMinimized) continue;
+    if (form != mainForm_) minimizedWithMainForm_.push_back(form->Handle());
+    Backend().IconifyForm(*form);
+  }
+  Backend().ApplicationMinimized();
+}
+
+void TApplication::MainFormRestored() {
+  std::vector<THandle> family;
+  family.swap(minimizedWithMainForm_);
+  for (THandle handle : family) {
+    // One the user closed meanwhile stays closed.
+    if (TForm* form = FindForm(handle); form && form->Visible) Backend().DeiconifyForm(*form);
+  }
+}
 
 void TApplication::ProcessMessages() { Backend().ProcessMessages(); }
 

@@ -4,6 +4,7 @@
 // controls at the rectangles the model computes (see Layout.h) and feeds user
 // input back through the Fire... calls.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +29,22 @@ enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
 // What a backend has to realise for a control.
 enum class TControlKind { Form, Panel, Image, Label, Edit, BitBtn, BrowserHost };
+
+// A one-colour picture: the pixels set in Mask show in Color, the others let
+// the background through.
+struct TMonoBitmap {
+  int Width = 0;
+  int Height = 0;
+  std::vector<bool> Mask;  // Width x Height, row by row from the top
+  TColor Color = clWhite;
+
+  bool Empty() const { return Width <= 0 || Height <= 0; }
+  bool Opaque(int x, int y) const {
+    std::size_t index = static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + x;
+    return x >= 0 && x < Width && y >= 0 && y < Height && index < Mask.size() && Mask[index];
+  }
+  bool operator==(const TMonoBitmap&) const = default;
+};
 
 struct TRect {
   int Left = 0;
@@ -180,7 +197,7 @@ class TImage : public TControl {
  public:
   TImage(TControl* parent, std::string name)
       : TControl(parent, std::move(name), TControlKind::Image) {}
-  Property<std::string> Picture{this, {}};  // name of a glyph from the forms' glyph set
+  Property<TMonoBitmap> Picture{this, {}};  // painted at its own size, never stretched
   Property<bool> Center{this, true};
 };
 

@@ -23,11 +23,31 @@ THandle NextHandle() {
   return ++next;
 }
 
+// The first button below control that Default (or Cancel) names and that the
+// user could press.
+TBitBtn* FindDialogButton(TControl& control, bool TBitBtn::*role) {
+  for (TControl* child : control.Children()) {
+    if (child->Kind() == TControlKind::BitBtn) {
+      auto& button = static_cast<TBitBtn&>(*child);
+      if (button.*role && button.Showing() && button.Enabled) return &button;
+    } else if (TBitBtn* found = FindDialogButton(*child, role)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 TForm* FindForm(THandle handle) {
   auto it = LiveForms().find(handle);
   return it == LiveForms().end() ? nullptr : it->second;
+}
+
+std::vector<TForm*> ScreenForms() {
+  std::vector<TForm*> forms;
+  for (const auto& [handle, form] : LiveForms()) forms.push_back(form);  // handles grow with age
+  return forms;
 }
 
 TForm::TForm(TForm* owner, std::string name)
@@ -174,6 +194,16 @@ void TForm::Close() {
 
 void TForm::FocusControl(TControl& control) { Backend().FocusControl(control); }
 
+bool TForm::DialogKey(TDialogKey key, TShiftState shift, bool buttonFocused) {
+  if (shift & (ssCtrl | ssAlt)) return false;  // a shortcut, not a dialog key
+  if (key == TDialogKey::Enter && buttonFocused) return false;
+  TBitBtn* button =
+      FindDialogButton(*this, key == TDialogKey::Enter ? &TBitBtn::Default : &TBitBtn::Cancel);
+  if (!button) return false;
+  button->FireClick();
+  return true;
+}
+
 void TForm::BringToFront() { Backend().BringToFront(*this); }
 
 void TForm::SetMessageHandler(unsigned msg, std::function<void(TMessage&)> handler) {
@@ -218,7 +248,9 @@ void TForm::NativeBoundsChanged(int left, int top, int width, int height) {
 
 void TForm::NativeStateChanged(TWindowState state) {
   if (state == state_) return;
+  bool restored = state_ == TWindowState::wsMinimized;
   state_ = state;
+  if (restored && Application && Application->MainForm() == this) Application->MainFormRestored();
   SafeCall([this] {
     if (OnResize) OnResize(*this);
   });

@@ -25,6 +25,12 @@ enum class TPosition { poDesigned, poScreenCenter, poOwnerFormCenter };
 enum class TFormStyle { fsNormal, fsStayOnTop };
 enum class TCloseAction { caNone, caHide, caFree };
 
+// The keys a form answers itself: they press its Default and Cancel buttons.
+enum class TDialogKey { Enter, Escape };
+// The modifier keys held with a key.
+enum TShiftStateKind : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+using TShiftState = unsigned;
+
 struct TMessage {
   unsigned Msg = 0;
   std::uintptr_t WParam = 0;
@@ -34,6 +40,8 @@ struct TMessage {
 class TForm;
 // Finds a live form by its handle; null when it is gone.
 TForm* FindForm(THandle handle);
+// Every live form, oldest first.
+std::vector<TForm*> ScreenForms();
 
 class TForm : public TControl {
  public:
@@ -82,6 +90,11 @@ class TForm : public TControl {
   void Close();
   // Moves the keyboard focus to a control of this form.
   void FocusControl(TControl& control);
+  // A dialog key pressed in the form: Enter presses the Default button,
+  // Escape the Cancel button (one that shows and is enabled). Not with Ctrl
+  // or Alt held, and not Enter while a button has the focus: that button
+  // takes it. Answers whether a button was pressed.
+  bool DialogKey(TDialogKey key, TShiftState shift, bool buttonFocused);
   void BringToFront();
 
   // Window messages: handlers by message number, as a form's message map.
@@ -162,6 +175,9 @@ class TApplication {
   void Run();
   void Terminate();
   bool Terminated() const { return terminated_; }
+  // Every shown window goes down with the main form; the ones that were up
+  // come back, each in the state it had, when the main form is restored
+  // (those minimised before stay down).
   void Minimize();
   void ProcessMessages();
   // The toolkit's report of an error that escaped an event handler.
@@ -172,10 +188,12 @@ class TApplication {
   friend class TForm;
   void Adopt(TForm* form);
   void Forget(TForm* form);  // a form it owns was destroyed early (caFree)
+  void MainFormRestored();   // the main form came back from minimised
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;
   bool running_ = false;
   std::vector<TForm*> forms_;
+  std::vector<THandle> minimizedWithMainForm_;  // up when the application was minimised
 };
 
 // The application object of the process (null outside a run).

@@ -44,9 +44,19 @@ class WindowSystem {
   // The native object of a realised control (the browser's host widget for
   // a TWVWindowParent): handed to the browser runtime, opaque to the model.
   virtual void* NativeHandle(TControl& control) = 0;
+  // Minimises the window, as its task-bar entry does; the outcome is
+  // reported as for SetWindowState.
+  virtual void IconifyForm(TForm& form) = 0;
+  // Brings a minimised window back in the state it had before it went down
+  // (maximised or not); nothing for a window that is not minimised. The
+  // outcome is reported as for SetWindowState.
+  virtual void DeiconifyForm(TForm& form) = 0;
+  // The application went down as a whole (TApplication::Minimize has
+  // minimised its windows): a desktop with one task-bar entry for the
+  // application takes that down too.
+  virtual void ApplicationMinimized() = 0;
   // The screen less the task bar, in pixels.
   virtual TRect WorkArea() = 0;
-  virtual void MinimizeApplication() = 0;
   virtual void SetApplicationTitle(const std::string& title) = 0;
   // Modal, one text, one OK button; returns when dismissed.
   virtual void MessageBox(const std::string& text, const std::string& caption) = 0;

@@ -14,18 +14,14 @@ namespace {
 
 using namespace platform;
 
-// The keys the toolkit maps to the form's buttons.
-void PressButtonWhere(TFMyDialogs& dialog, bool TBitBtn::*flag) {
-  for (TBitBtn* button : {&dialog.BBCancal, &dialog.BBOK2, &dialog.BBOK}) {
-    if (button->*flag && button->Showing()) {
-      button->FireClick();
-      return;
-    }
-  }
-  ADD_FAILURE() << "no such button is showing";
+// The user's keys, delivered to the dialog as the desktop does.
+void PressKey(TFMyDialogs& dialog, TDialogKey key, TShiftState shift = 0) {
+  headless::HeadlessBackend::Instance().SimulateKey(dialog, key, shift);
 }
-void PressEscape(TFMyDialogs& dialog) { PressButtonWhere(dialog, &TBitBtn::Cancel); }
-void PressEnter(TFMyDialogs& dialog) { PressButtonWhere(dialog, &TBitBtn::Default); }
+void PressEnter(TFMyDialogs& d) { PressKey(d, TDialogKey::Enter); }
+void PressEscape(TFMyDialogs& d) { PressKey(d, TDialogKey::Escape); }
+void PressCtrlEnter(TFMyDialogs& d) { PressKey(d, TDialogKey::Enter, ssCtrl); }
+void PressAltEscape(TFMyDialogs& d) { PressKey(d, TDialogKey::Escape, ssAlt); }
 
 using Answer = std::function<void(TFMyDialogs&)>;
 void ClickOK(TFMyDialogs& d) { d.BBOK.FireClick(); }
@@ -49,15 +45,22 @@ class DialogTest : public ShellTest {
   int showings_ = 0;
 };
 
+// How one answer ends a dialog: accepted or not, and whether the answer
+// itself closed it (rather than leaving it open until its loop gave up).
+struct AnswerCase {
+  const char* name;
+  Answer answer;
+  bool accepted;
+  bool closes;
+};
+
 TEST_F(DialogTest, AlertShowsOneButtonAndIsAcceptedOnlyByOK) {
-  struct Case {
-    const char* name;
-    Answer answer;
-    bool accepted;
-  };
-  const Case cases[] = {
-      {"OK", ClickOK, true}, {"close image", CloseImage, false}, {"left open", LeaveOpen, false}};
-  for (const Case& c : cases) {
+  const AnswerCase cases[] = {{"OK", ClickOK, true, true},
+                              {"Enter (OK has the focus)", PressEnter, true, true},
+                              {"Escape (no Cancel button)", PressEscape, false, false},
+                              {"close image", CloseImage, false, true},
+                              {"left open", LeaveOpen, false, false}};
+  for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto args = Raise(COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT, "注意", [&c](TFMyDialogs& d) {
       EXPECT_TRUE(d.plbb1.Showing());
@@ -67,6 +70,7 @@ TEST_F(DialogTest, AlertShowsOneButtonAndIsAcceptedOnlyByOK) {
       EXPECT_EQ(d.plmsg.Caption.Get(), "注意");
       EXPECT_EQ(d.BBOK.Caption.Get(), "&O 确 定  ");
       c.answer(d);
+      EXPECT_EQ(d.ModalResult != mrNone, c.closes);
     });
     EXPECT_EQ(args.Accepted, c.accepted);
     EXPECT_FALSE(Dialogs().Visible);
@@ -76,19 +80,19 @@ TEST_F(DialogTest, AlertShowsOneButtonAndIsAcceptedOnlyByOK) {
 }
 
 TEST_F(DialogTest, ConfirmIsTrueOnlyForOK) {
-  struct Case {
-    const char* name;
-    Answer answer;
-    bool accepted;
-  };
-  const Case cases[] = {{"OK", ClickOK2, true},
-                        {"Enter", PressEnter, true},
-                        {"Cancel", ClickCancel, false},
-                        {"Escape", PressEscape, false},
-                        {"close image", CloseImage, false}};
-  for (const Case& c : cases) {
+  const AnswerCase cases[] = {{"OK", ClickOK2, true, true},
+                              {"Enter", PressEnter, true, true},
+                              {"Cancel", ClickCancel, false, true},
+                              {"Escape", PressEscape, false, true},
+                              {"Ctrl+Enter (a shortcut)", PressCtrlEnter, false, false},
+                              {"Alt+Escape (a shortcut)", PressAltEscape, false, false},
+                              {"close image", CloseImage, false, true}};
+  for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.name);
-    auto args = Raise(COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, "确定吗?", c.answer);
+    auto args = Raise(COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, "确定吗?", [&c](TFMyDialogs& d) {
+      c.answer(d);
+      EXPECT_EQ(d.ModalResult != mrNone, c.closes);
+    });
     EXPECT_EQ(args.Accepted, c.accepted);
     EXPECT_EQ(Dialogs().plmsg.Caption.Get(), "确定吗?");
     EXPECT_TRUE(Dialogs().plbb2.Visible);
@@ -137,6 +141,18 @@ TEST_F(DialogTest, PromptAnswerIsTheEditedTextTrimmedOfBlanksAndControlCharacter
     EXPECT_TRUE(args.Accepted);
     EXPECT_EQ(args.ResultText, c.answer);
   }
+}
+
+TEST_F(DialogTest, PromptIsAnsweredByEnterInTheEdit) {
+  auto args = Raise(
+      COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT, "?",
+      [](TFMyDialogs& d) {
+        d.edmsg.UserEdited(" 12.50 ");
+        PressEnter(d);  // the edit has the focus: Enter presses the default OK
+      },
+      "initial");
+  EXPECT_TRUE(args.Accepted);
+  EXPECT_EQ(args.ResultText, "12.50");
 }
 
 TEST_F(DialogTest, PromptRefusedByCancelEscapeOrCloseImage) {

@@ -29,13 +29,39 @@ TEST(GlyphsTest, EachGlyphIsAnEighteenPixelSquareOfWhiteOnTransparent) {
   EXPECT_EQ(FindGlyph(""), nullptr);
 }
 
-// Every picture of the three forms can be painted, and the glyphs carry the
-// tags their click and hover handlers go by.
+// The picture an image control gets holds the glyph's pixels where its rows
+// put them (row y, column x), in white.
+TEST(GlyphsTest, PicturesCarryTheGlyphsRowsInWhite) {
+  for (const char* name : {"min", "max", "restore", "close"}) {
+    SCOPED_TRACE(name);
+    const Glyph* glyph = FindGlyph(name);
+    ASSERT_NE(glyph, nullptr);
+    const platform::TMonoBitmap picture = GlyphPicture(name);
+    ASSERT_EQ(picture.Width, kGlyphSize);
+    ASSERT_EQ(picture.Height, kGlyphSize);
+    ASSERT_EQ(picture.Mask.size(), static_cast<size_t>(kGlyphSize * kGlyphSize));
+    EXPECT_EQ(picture.Color, platform::clWhite);
+    for (int y = 0; y < kGlyphSize; ++y) {
+      for (int x = 0; x < kGlyphSize; ++x) {
+        ASSERT_EQ(picture.Opaque(x, y), glyph->rows[y][x] == '#') << x << "," << y;
+      }
+    }
+  }
+  EXPECT_TRUE(GlyphPicture("maximise").Empty());
+  EXPECT_TRUE(GlyphPicture("").Empty());
+}
+
+// Every picture of the three forms is one of the glyphs, and the glyphs
+// carry the tags their click and hover handlers go by.
 void ExpectPaintableGlyphs(const platform::TControl& control) {
   for (const platform::TControl* child : control.Children()) {
     if (child->Kind() == platform::TControlKind::Image) {
       const auto& image = static_cast<const platform::TImage&>(*child);
-      EXPECT_NE(FindGlyph(image.Picture.Get()), nullptr) << image.Name();
+      bool known = false;
+      for (const char* name : {"min", "max", "restore", "close"}) {
+        known = known || image.Picture.Get() == GlyphPicture(name);
+      }
+      EXPECT_TRUE(known) << image.Name();
     }
     ExpectPaintableGlyphs(*child);
   }
@@ -49,15 +75,15 @@ TEST(GlyphsTest, LayoutsNameExistingGlyphsWithTheirTags) {
   ExpectPaintableGlyphs(child);
   ExpectPaintableGlyphs(dialog);
   for (const platform::TImage* glyphs : {&main.imgMin, &child.imgMin}) {
-    EXPECT_EQ(glyphs->Picture.Get(), "min");
+    EXPECT_EQ(glyphs->Picture.Get(), GlyphPicture("min"));
     EXPECT_EQ(glyphs->Tag, 0);
   }
   EXPECT_EQ(main.imgMax.Tag, 1);
-  EXPECT_EQ(main.imgMax2.Picture.Get(), "restore");
+  EXPECT_EQ(main.imgMax2.Picture.Get(), GlyphPicture("restore"));
   EXPECT_EQ(main.imgMax2.Tag, 2);
   EXPECT_EQ(main.imgCls.Tag, 3);
   EXPECT_EQ(child.imgCls.Tag, 3);
-  EXPECT_EQ(dialog.imgCls.Picture.Get(), "close");
+  EXPECT_EQ(dialog.imgCls.Picture.Get(), GlyphPicture("close"));
   EXPECT_EQ(dialog.imgCls.Tag, 3);
 }
 

@@ -299,5 +299,171 @@ TEST_F(FormsTest, MoveDragAndFocusAreRecorded) {
   EXPECT_EQ(Headless().focusedControls, (std::vector<std::string>{"edmsg"}));
 }
 
+// --- the application minimised as a family ---
+
+struct FamilyMember {
+  const char* name;
+  bool shown;
+  TWindowState before;    // when the application is minimised
+  TWindowState restored;  // once the main form is back
+};
+
+TEST_F(FormsTest, RestoringTheMainFormBringsBackExactlyTheWindowsThatWereUp) {
+  using enum TWindowState;
+  struct Case {
+    const char* name;
+    TWindowState mainBefore;
+    std::vector<FamilyMember> others;
+  };
+  const Case cases[] = {
+      {"every window up",
+       wsMaximized,
+       {{"a", true, wsNormal, wsNormal}, {"b", true, wsMaximized, wsMaximized}}},
+      {"some down already",
+       wsNormal,
+       {{"a", true, wsMinimized, wsMinimized},
+        {"b", true, wsMaximized, wsMaximized},
+        {"c", true, wsNormal, wsNormal}}},
+      {"hidden ones stay hidden",
+       wsMaximized,
+       {{"a", false, wsNormal, wsNormal}, {"b", true, wsNormal, wsNormal}}},
+      {"every other window down",
+       wsNormal,
+       {{"a", true, wsMinimized, wsMinimized}, {"b", true, wsMinimized, wsMinimized}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TApplication app;  // each case's first form is the main form
+    auto* main = app.CreateForm<Sized>(nullptr, "main");
+    main->Show();
+    main->SetWindowState(c.mainBefore);
+    std::vector<Sized*> others;
+    for (const FamilyMember& member : c.others) {
+      others.push_back(app.CreateForm<Sized>(nullptr, member.name));
+      if (member.shown) others.back()->Show();
+      others.back()->SetWindowState(member.before);
+    }
+
+    app.Minimize();
+    Headless().RunPending();
+    EXPECT_EQ(main->WindowState(), wsMinimized);
+    for (std::size_t i = 0; i < others.size(); ++i) {
+      SCOPED_TRACE(c.others[i].name);
+      EXPECT_EQ(others[i]->WindowState(), c.others[i].shown ? wsMinimized : c.others[i].before);
+    }
+
+    Headless().SimulateRestore(*main);
+    Headless().RunPending();
+    EXPECT_EQ(main->WindowState(), c.mainBefore);
+    for (std::size_t i = 0; i < others.size(); ++i) {
+      SCOPED_TRACE(c.others[i].name);
+      EXPECT_EQ(others[i]->WindowState(), c.others[i].restored);
+      EXPECT_EQ(others[i]->Visible, c.others[i].shown);
+    }
+  }
+}
+
+TEST_F(FormsTest, OnlyTheMainFormBringsTheFamilyBackAndClosedWindowsStayClosed) {
+  auto* main = App().CreateForm<Sized>(nullptr, "main");
+  auto* restoredAlone = App().CreateForm<Sized>(nullptr, "alone");
+  auto* closed = App().CreateForm<Sized>(nullptr, "closed");
+  auto* freed = App().CreateForm<Sized>(nullptr, "freed");
+  auto* waiting = App().CreateForm<Sized>(nullptr, "waiting");
+  for (Sized* form : {main, restoredAlone, closed, freed, waiting}) form->Show();
+  App().Minimize();
+  EXPECT_EQ(main->WindowState(), TWindowState::wsNormal);  // the window manager does it later
+  Headless().RunPending();
+
+  Headless().SimulateRestore(*restoredAlone);
+  Headless().RunPending();
+  EXPECT_EQ(restoredAlone->WindowState(), TWindowState::wsNormal);
+  EXPECT_EQ(waiting->WindowState(), TWindowState::wsMinimized);
+
+  closed->Close();
+  delete freed;
+  Headless().SimulateRestore(*main);
+  Headless().RunPending();
+  EXPECT_EQ(main->WindowState(), TWindowState::wsNormal);
+  EXPECT_EQ(waiting->WindowState(), TWindowState::wsNormal);
+  EXPECT_EQ(restoredAlone->WindowState(), TWindowState::wsNormal);
+  EXPECT_FALSE(closed->Visible);
+  EXPECT_EQ(closed->WindowState(), TWindowState::wsMinimized);
+}
+
+// --- dialog keys ---
+
+struct KeyForm : Sized {
+  KeyForm() {
+    ok.Default = true;
+    cancel.Cancel = true;
+    for (TBitBtn* button : {&ok, &cancel, &other}) {
+      button->OnClick = [this](TControl& sender) { pressed.push_back(sender.Name()); };
+    }
+  }
+  TPanel buttons{this, "buttons"};
+  TBitBtn ok{&buttons, "ok"};
+  TBitBtn cancel{&buttons, "cancel"};
+  TBitBtn other{this, "other"};
+  TEdit edit{this, "edit"};
+  std::vector<std::string> pressed;
+};
+
+TEST_F(FormsTest, DialogKeysPressTheDefaultAndCancelButtonsUnlessAnotherControlTakesThem) {
+  enum class Change { None, DefaultDisabled, DefaultHidden };
+  struct Case {
+    const char* name;
+    TDialogKey key;
+    TShiftState shift;
+    const char* focused;  // the control with the focus, "" for none
+    Change change;
+    const char* pressed;  // "" for none
+  };
+  using enum TDialogKey;
+  const Case cases[] = {
+      {"Enter", Enter, 0, "", Change::None, "ok"},
+      {"Escape", Escape, 0, "", Change::None, "cancel"},
+      {"Shift+Enter", Enter, ssShift, "", Change::None, "ok"},
+      {"Ctrl+Enter", Enter, ssCtrl, "", Change::None, ""},
+      {"Alt+Escape", Escape, ssAlt, "", Change::None, ""},
+      {"Enter in the edit", Enter, 0, "edit", Change::None, "ok"},
+      {"Enter on another button", Enter, 0, "other", Change::None, "other"},
+      {"Ctrl+Enter on another button", Enter, ssCtrl, "other", Change::None, ""},
+      {"Escape on another button", Escape, 0, "other", Change::None, "cancel"},
+      {"Enter, default disabled", Enter, 0, "", Change::DefaultDisabled, ""},
+      {"Enter, default hidden", Enter, 0, "", Change::DefaultHidden, ""},
+      {"Escape, default hidden", Escape, 0, "", Change::DefaultHidden, "cancel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyForm form;
+    form.Show();
+    if (c.change == Change::DefaultDisabled) form.ok.Enabled = false;
+    if (c.change == Change::DefaultHidden) form.ok.Visible = false;
+    for (TControl* control : std::initializer_list<TControl*>{&form.other, &form.edit}) {
+      if (control->Name() == c.focused) form.FocusControl(*control);
+    }
+    bool handled = Headless().SimulateKey(form, c.key, c.shift);
+    std::vector<std::string> expected;
+    if (*c.pressed) expected.push_back(c.pressed);
+    EXPECT_EQ(form.pressed, expected);
+    EXPECT_EQ(handled, !expected.empty());
+  }
+}
+
+TEST_F(FormsTest, ADialogKeyEndsAModalShowingWithItsButtonsResult) {
+  KeyForm form;
+  form.ok.ModalResult = mrOK;
+  form.cancel.ModalResult = mrCancel;
+  struct Case {
+    TDialogKey key;
+    int result;
+  };
+  for (const Case& c : {Case{TDialogKey::Enter, mrOK}, Case{TDialogKey::Escape, mrCancel}}) {
+    Headless().onModal = [&c](TForm& modal) { Headless().SimulateKey(modal, c.key); };
+    EXPECT_EQ(form.ShowModal(), c.result);
+    EXPECT_EQ(form.pressed.back(), c.key == TDialogKey::Enter ? "ok" : "cancel");
+  }
+}
+
 }  // namespace
 }  // namespace platform
