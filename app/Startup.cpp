@@ -4,8 +4,8 @@
 
 #include <exception>
 #include <filesystem>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "platform/browser/BrowserRuntime.h"
 #include "platform/browser/WVLoader.h"
@@ -44,8 +44,8 @@ bool AnswerVersionRequest(std::span<const char* const> arguments, std::ostream& 
   return false;
 }
 
-std::string ChooseUserDataFolder(const std::string& programFolder,
-                                 const std::string& instanceName, const DataFolderFacts& facts) {
+std::string ChooseUserDataFolder(const std::string& programFolder, const std::string& instanceName,
+                                 const DataFolderFacts& facts) {
   if (facts.customCacheWritable || facts.cacheHome.empty()) return programFolder + "/CustomCache";
   // The instance name is one file name; "/" alone gives an empty one.
   return facts.cacheHome + "/station-shell/" + (instanceName.empty() ? "root" : instanceName);
@@ -56,6 +56,7 @@ ShellPaths PathsFor(const std::string& programFolder, const DataFolderFacts& fac
   paths.programFolder = programFolder;
   paths.browserDataFolder = programFolder + "/CustomCache/EBWebView";
   paths.loaderLibraryPath = paths.browserDataFolder + "/" + platform::kLoaderLibraryName;
+  paths.localAssetsFolder = paths.browserDataFolder + "/Crashpresd";
   paths.instanceName = InstanceNameFor(programFolder);
   paths.userDataFolder = ChooseUserDataFolder(programFolder, paths.instanceName, facts);
   return paths;
@@ -79,9 +80,9 @@ int RunShellWith(const std::string& executablePath, const FormsFactory& createFo
   application.RequireDerivedFormResource = true;
   application.Scaled = true;
 
-  const ShellPaths paths = PathsFor(platform::FolderOf(executablePath));
+  const ShellPaths& paths = InstallationPaths() = PathsFor(platform::FolderOf(executablePath));
 
-  const bool dataInProgramFolder = paths.userDataFolder == paths.programFolder + "/CustomCache";
+  const bool dataInProgramFolder = paths.DataInProgramFolder();
   platform::LogEvent(platform::LogLevel::Info, "start",
                      std::string("version " STATION_SHELL_VERSION ", browser data in ") +
                          (dataInProgramFolder ? "the program folder" : "the user's cache"));
@@ -126,7 +127,8 @@ int RunShellWith(const std::string& executablePath, const FormsFactory& createFo
     // Private to the user: cookies of the station's application live here.
     std::error_code ec;
     std::filesystem::create_directories(paths.userDataFolder, ec);
-    if (!ec) std::filesystem::permissions(paths.userDataFolder, std::filesystem::perms::owner_all, ec);
+    if (!ec)
+      std::filesystem::permissions(paths.userDataFolder, std::filesystem::perms::owner_all, ec);
     if (ec) platform::LogEvent(platform::LogLevel::Warning, "browser-data-folder", ec.message());
   }
 

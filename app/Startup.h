@@ -8,16 +8,7 @@
 #include <string>
 
 #include "platform/toolkit/Forms.h"
-
-// The folders and names of one installation, worked out once at start from
-// the folder of the executable and handed on from there.
-struct ShellPaths {
-  std::string programFolder;      // folder of the executable, no trailing separator
-  std::string userDataFolder;     // the browser's data: see ChooseUserDataFolder
-  std::string browserDataFolder;  // programFolder + "/CustomCache/EBWebView"
-  std::string loaderLibraryPath;  // browserDataFolder + "/" + the runtime module's name
-  std::string instanceName;       // name of the single-copy guard
-};
+#include "settings/ShellPaths.h"
 
 // What decides where the browser's data goes, as seen by the running user.
 struct DataFolderFacts {
@@ -32,8 +23,8 @@ struct DataFolderFacts {
 // installation, so that each user of a desk runs a copy of their own:
 // cacheHome + "/station-shell/" + instanceName. Settings, runtime module and
 // assets are read from the program folder either way.
-std::string ChooseUserDataFolder(const std::string& programFolder,
-                                 const std::string& instanceName, const DataFolderFacts& facts);
+std::string ChooseUserDataFolder(const std::string& programFolder, const std::string& instanceName,
+                                 const DataFolderFacts& facts);
 
 // The paths of the installation in programFolder for a user with these facts.
 ShellPaths PathsFor(const std::string& programFolder, const DataFolderFacts& facts);

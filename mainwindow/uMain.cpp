@@ -12,6 +12,7 @@
 #include "platform/system/Process.h"
 #include "protect/mnulr.h"
 #include "settings/Settings.h"
+#include "settings/ShellPaths.h"
 #include "shellwindow/BrowserPolicies.h"
 #include "shellwindow/PageScripts.h"
 #include "shellwindow/TitleBar.h"
@@ -35,12 +36,7 @@ constexpr RecoveryPolicy::Plan kMainRecovery{3, 60 * 1000, "home loaded again", 
 
 }  // namespace
 
-// Beside the runtime module: start-up worked out the browser data folder once
-// and handed it to the loader.
-std::string LocalAssetsFolder() {
-  if (GlobalWebView2Loader == nullptr) return {};
-  return FolderOf(GlobalWebView2Loader->LoaderDllPath) + "/Crashpresd";
-}
+std::string LocalAssetsFolder() { return InstallationPaths().localAssetsFolder; }
 
 TFMain::TFMain(TForm* owner)
     : TFMainLayout(owner),

@@ -125,7 +125,7 @@ class TControl : public PropertyOwner {
   Property<bool> WordWrap{this, false};
   Property<TAlignment> Alignment{this, TAlignment::taCenter};
   Property<TCursor> Cursor{this, TCursor::crDefault};
-  Property<bool> TabStop{this, false};
+  Property<bool> TabStop{this, false};  // shape only: backends keep their own focus order
   TFont Font{this};
   int Tag = 0;
 

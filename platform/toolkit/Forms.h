@@ -157,8 +157,8 @@ class TApplication {
   TApplication& operator=(const TApplication&) = delete;
 
   std::string Title;
-  bool Scaled = true;
-  bool RequireDerivedFormResource = true;
+  bool Scaled = true;                      // shape only: no backend reads it
+  bool RequireDerivedFormResource = true;  // shape only: no backend reads it
   void SetTitle(const std::string& title);
   void Initialize() {}
   // Creates a form owned by the application and runs its OnCreate; the first

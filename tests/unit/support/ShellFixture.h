@@ -20,6 +20,7 @@
 #include "protect/mnulr.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "settings/ShellPaths.h"
 #include "shellwindow/WindowTable.h"
 #include "tests/unit/support/HeadlessFixture.h"
 
@@ -31,9 +32,21 @@ class ShellTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     if (HasFatalFailure()) return;
+    SetInstallationPaths();
     LoadSettingsText("");
     ConfigureSettings(Settings());
     if (StartInSetUp()) StartShell();
+  }
+
+  // The paths start-up would work out for the temporary installation.
+  void SetInstallationPaths() {
+    ShellPaths& paths = InstallationPaths();
+    paths = ShellPaths{};
+    paths.programFolder = ProgramFolder();
+    paths.userDataFolder = Loader().UserDataFolder;
+    paths.browserDataFolder = DataFolder();
+    paths.loaderLibraryPath = LoaderPath();
+    paths.localAssetsFolder = DataFolder() + "/Crashpresd";
   }
 
   // Changes to the default settings, before the forms are created.

@@ -1,0 +1,6 @@
+#include "settings/ShellPaths.h"
+
+ShellPaths& InstallationPaths() {
+  static ShellPaths paths;
+  return paths;
+}
