@@ -137,11 +137,11 @@ class HeadlessBrowserEngine : public BrowserEngine {
 
   // --- records ---
   TCoreWebView2Settings settings;
-  std::vector<std::string> navigations;     // Navigate addresses, in order
-  std::vector<std::string> htmlDocuments;   // NavigateToString texts, in order
-  std::vector<std::string> scripts;         // ExecuteScript texts, in order
-  std::vector<std::uint32_t> clearedData;   // ClearBrowsingData kinds, in order
-  std::vector<std::string> hostMappings;    // "host=folder:access"
+  std::vector<std::string> navigations;    // Navigate addresses, in order
+  std::vector<std::string> htmlDocuments;  // NavigateToString texts, in order
+  std::vector<std::string> scripts;        // ExecuteScript texts, in order
+  std::vector<std::uint32_t> clearedData;  // ClearBrowsingData kinds, in order
+  std::vector<std::string> hostMappings;   // "host=folder:access"
   std::vector<TCoreWebView2PrintSettings> printJobs;
   std::vector<COREWEBVIEW2_MOVE_FOCUS_REASON> focusMoves;
   int parentMovedNotifications = 0;
@@ -153,15 +153,18 @@ class HeadlessBrowserEngine : public BrowserEngine {
 
   // The outcome the next print jobs report, and whether they report by
   // themselves at the next turn of the loop (RunPending), as a real job
-  // reports later; false: the job waits for CompletePrint.
+  // reports later (nothing once the engine has gone); false: the job waits
+  // for CompletePrint, as a job the print system holds. Such a job still
+  // reports when its engine goes first (printOutcome, at the next turn), so
+  // that tests see the shell take an answer for a window that has closed.
   COREWEBVIEW2_PRINT_STATUS printOutcome = COREWEBVIEW2_PRINT_STATUS_SUCCEEDED;
   bool completePrintsAtOnce = true;
   void CompletePrint(COREWEBVIEW2_PRINT_STATUS status);  // the oldest waiting job
 
   // --- events, fired at once (as the browser raises them) ---
   void SimulateNavigationStarting(const std::string& uri);
-  void SimulateNavigationCompleted(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status =
-                                                     COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+  void SimulateNavigationCompleted(
+      bool success, COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
   void SimulateDOMContentLoaded();
   // json: the posted value's JSON text; source: the posting document's address
   // (the last navigation when empty).

@@ -49,6 +49,13 @@ HeadlessBrowserEngine::HeadlessBrowserEngine(BrowserEngineEvents& events) : even
 
 HeadlessBrowserEngine::~HeadlessBrowserEngine() {
   *alive_ = false;
+  // The jobs held for CompletePrint are the print system's: it reports them
+  // later, window or not.
+  for (PrintCompletedHandler& done : waitingPrints_) {
+    HeadlessBackend::Instance().Post([done = std::move(done), status = printOutcome] {
+      if (done) done(status);
+    });
+  }
   auto& engines = HeadlessBackend::Instance().engines;
   std::erase(engines, this);
 }

@@ -1,15 +1,12 @@
 #include "platform/gtk/runtime/WebKitEngine.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 #include "platform/gtk/runtime/AssetUris.h"
 #include "platform/gtk/runtime/KeyMapping.h"
 #include "platform/gtk/runtime/NavigationErrors.h"
-#include "platform/gtk/runtime/PrintFonts.h"
-#include "platform/gtk/runtime/PrintSnapshot.h"
-#include "platform/gtk/runtime/SilentPrint.h"
+#include "platform/gtk/runtime/PrintRenderer.h"
 #include "platform/gtk/runtime/WebKitCompat.h"
 #include "platform/gtk/runtime/WebKitRuntime.h"
 #include "platform/gtk/runtime/WebProcessMessages.h"
@@ -152,8 +149,9 @@ void WebKitEngine::CreateView() {
   }
   g_object_ref_sink(view_);  // ours until the engine goes, whoever destroys the host first
   runtime_.ViewCreated(view_);
-  g_object_set_data(G_OBJECT(view_), kEngineKey, this);
-  AttachViewHandlers();
+  SetEngineOfView(view_, this);
+  printer_ = std::make_unique<PrintRenderer>(runtime_, view_, *this);
+  AttachHandlers();
   if (!gtk_widget_in_destruction(host_)) gtk_container_add(GTK_CONTAINER(host_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
   // The page takes the keys from the start: a login field that the page
@@ -165,13 +163,11 @@ void WebKitEngine::CreateView() {
 
 WebKitEngine::~WebKitEngine() {
   *self_ = nullptr;
-  for (WebKitWebView* printView : printViews_) {
-    g_object_set_data(G_OBJECT(printView), kEngineKey, nullptr);
-  }
+  printer_.reset();  // before the view it prints
   if (view_) {
     runtime_.ViewDestroyed(view_);
     g_signal_handlers_disconnect_by_data(view_, this);
-    g_object_set_data(G_OBJECT(view_), kEngineKey, nullptr);
+    SetEngineOfView(view_, nullptr);
     if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view_))) {
       gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(view_));
     }
@@ -187,13 +183,17 @@ WebKitEngine* WebKitEngine::OfView(WebKitWebView* view) {
   return view ? static_cast<WebKitEngine*>(g_object_get_data(G_OBJECT(view), kEngineKey)) : nullptr;
 }
 
+void WebKitEngine::SetEngineOfView(WebKitWebView* view, WebKitEngine* engine) {
+  g_object_set_data(G_OBJECT(view), kEngineKey, engine);
+}
+
 std::optional<std::string> WebKitEngine::FolderOfHost(const std::string& host) const {
   auto it = hostFolders_.find(Lower(host));
   if (it == hostFolders_.end()) return std::nullopt;
   return it->second;
 }
 
-void WebKitEngine::AttachViewHandlers() {
+void WebKitEngine::AttachHandlers() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
   g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(OnLoadFailedWithTlsErrors),
@@ -263,198 +263,7 @@ void WebKitEngine::SetVirtualHostNameToFolderMapping(const std::string& host,
 }
 
 void WebKitEngine::Print(const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done) {
-  if (!view_) return;
-  std::weak_ptr<WebKitEngine*> weak = self_;
-  // The job may wait for earlier ones: the engine is looked up when its turn comes.
-  auto render = [weak](const TCoreWebView2PrintSettings& jobSettings, PaperMm paper,
-                       std::function<void(const std::string&)> rendered) {
-    auto alive = weak.lock();
-    if (!alive || !*alive) {
-      rendered(std::string());  // the window closed while the job waited
-      return;
-    }
-    (*alive)->RenderForPrint(jobSettings, paper, std::move(rendered));
-  };
-  const char* title = webkit_web_view_get_title(view_);
-  PrintSilently(render, title ? title : "", settings,
-                [weak, done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
-                  auto alive = weak.lock();
-                  if (alive && *alive && done) done(status);  // a closed browser hears nothing
-                });
-}
-
-namespace {
-
-struct SnapshotRequest {
-  std::weak_ptr<WebKitEngine*> engine;
-  TCoreWebView2PrintSettings settings;
-  PaperMm paper;
-  std::function<void(const std::string&)> done;
-};
-
-std::string StringProperty(JSCValue* object, const char* name) {
-  std::string text;
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  if (value && jsc_value_is_string(value)) {
-    char* chars = jsc_value_to_string(value);
-    text = chars;
-    g_free(chars);
-  }
-  if (value) g_object_unref(value);
-  return text;
-}
-
-std::vector<std::string> StringsProperty(JSCValue* object, const char* name) {
-  std::vector<std::string> strings;
-  JSCValue* array = jsc_value_object_get_property(object, name);
-  if (array && jsc_value_is_array(array)) {
-    JSCValue* length = jsc_value_object_get_property(array, "length");
-    int count = length ? jsc_value_to_int32(length) : 0;
-    if (length) g_object_unref(length);
-    for (int i = 0; i < count; ++i) {
-      JSCValue* item = jsc_value_object_get_property_at_index(array, i);
-      if (item && jsc_value_is_string(item)) {
-        char* chars = jsc_value_to_string(item);
-        strings.emplace_back(chars);
-        g_free(chars);
-      }
-      if (item) g_object_unref(item);
-    }
-  }
-  if (array) g_object_unref(array);
-  return strings;
-}
-
-}  // namespace
-
-void WebKitEngine::RenderForPrint(const TCoreWebView2PrintSettings& settings, PaperMm paper,
-                                  std::function<void(const std::string&)> done) {
-  auto* request = new SnapshotRequest{self_, settings, paper, std::move(done)};
-  webkit_web_view_evaluate_javascript(
-      view_, kPrintSnapshotScript, -1, kPrintSnapshotWorld, nullptr, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<SnapshotRequest> request(static_cast<SnapshotRequest*>(data));
-        GError* error = nullptr;
-        JSCValue* value =
-            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        std::string html;
-        std::vector<std::string> families;
-        if (value && jsc_value_is_object(value)) {
-          html = StringProperty(value, "html");
-          families = StringsProperty(value, "fonts");
-        }
-        if (value) g_object_unref(value);
-        auto alive = request->engine.lock();
-        if (!alive || !*alive) {
-          g_clear_error(&error);
-          request->done(std::string());
-          return;
-        }
-        WebKitEngine& engine = **alive;
-        if (html.empty()) {
-          // No snapshot: the page's own view renders it, holding the page up meanwhile.
-          g_warning("print: no snapshot of the page (%s); printing the page itself",
-                    error ? error->message : "no text");
-          g_clear_error(&error);
-          RenderPdf(engine.view_, request->settings, request->paper, std::move(request->done));
-          return;
-        }
-        // The print's fonts are cut off the user-interface thread (tens of
-        // milliseconds a font); the print view is made back on it.
-        std::shared_ptr<SnapshotRequest> shared = std::move(request);
-        std::thread([request = shared, html = std::move(html),
-                     families = std::move(families)]() mutable {
-          auto fonts = std::make_shared<std::optional<PrintFonts>>(MakePrintFonts(html, families));
-          RunLater([request, html = std::move(html), fonts] {
-            auto alive = request->engine.lock();
-            if (!alive || !*alive) {
-              if (*fonts) RemovePrintFonts(**fonts);
-              request->done(std::string());
-              return;
-            }
-            (*alive)->RenderSnapshot(html, std::move(*fonts), request->settings, request->paper,
-                                     std::move(request->done));
-          });
-        }).detach();
-      },
-      request);
-}
-
-struct WebKitEngine::PrintViewLoading {
-  std::weak_ptr<WebKitEngine*> engine;
-  GtkWidget* window;
-  TCoreWebView2PrintSettings settings;
-  PaperMm paper;
-  std::function<void(const std::string&)> done;
-  std::optional<PrintFonts> fonts;
-  bool processOfItsOwn = false;  // started with the print's fonts, for this view alone
-};
-
-void WebKitEngine::OnPrintViewLoaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  std::unique_ptr<PrintViewLoading> loading(static_cast<PrintViewLoading*>(data));
-  g_signal_handlers_disconnect_by_data(view, data);
-  // Gone with the print: the view, its window, its web process and its fonts.
-  // The process is ended outright: one laid out with the print's fonts must
-  // never be handed on to show another page.
-  auto finish = [engine = loading->engine, window = loading->window, view,
-                 fonts = std::move(loading->fonts), ownProcess = loading->processOfItsOwn,
-                 done = std::move(loading->done)](const std::string& pdfPath) {
-    RunLater([engine, window, view, fonts, ownProcess] {
-      auto alive = engine.lock();
-      if (alive && *alive) {
-        auto& views = (*alive)->printViews_;
-        views.erase(std::remove(views.begin(), views.end(), view), views.end());
-      }
-      g_object_set_data(G_OBJECT(view), kEngineKey, nullptr);
-      if (ownProcess) webkit_web_view_terminate_web_process(view);
-      DestroyViewChildren(view);
-      gtk_widget_destroy(window);
-      if (fonts) RemovePrintFonts(*fonts);
-    });
-    done(pdfPath);
-  };
-  auto alive = loading->engine.lock();
-  if (!alive || !*alive) {
-    finish(std::string());
-    return;
-  }
-  RenderPdf(view, loading->settings, loading->paper, std::move(finish));
-}
-
-void WebKitEngine::RenderSnapshot(const std::string& html, std::optional<PrintFonts> fonts,
-                                  const TCoreWebView2PrintSettings& settings, PaperMm paper,
-                                  std::function<void(const std::string&)> done) {
-  auto* loading = new PrintViewLoading{self_, nullptr, settings, paper, std::move(done), {}, false};
-  auto makeView = [&] {
-    // A view of its own, hence a web process of its own, with the page's user
-    // agent and no scripts: it only lays the snapshot out and renders it.
-    WebKitSettings* printSettings = webkit_settings_new_with_settings(
-        "enable-javascript-markup", FALSE, "hardware-acceleration-policy",
-        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "user-agent",
-        webkit_settings_get_user_agent(settings_), nullptr);
-    auto* printView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                                   runtime_.Context(), "settings", printSettings,
-                                                   nullptr));
-    g_object_unref(printSettings);
-    loading->window = gtk_offscreen_window_new();  // owns the view
-    gtk_container_add(GTK_CONTAINER(loading->window), GTK_WIDGET(printView));
-    gtk_widget_show_all(loading->window);
-    // Its local.assets addresses are served from this engine's folders.
-    g_object_set_data(G_OBJECT(printView), kEngineKey, this);
-    printViews_.push_back(printView);
-    g_signal_connect(printView, "load-changed", G_CALLBACK(OnPrintViewLoaded), loading);
-    const char* base = webkit_web_view_get_uri(view_);
-    webkit_web_view_load_html(printView, html.c_str(), base ? base : "about:blank");
-  };
-  if (fonts) {
-    loading->processOfItsOwn = runtime_.StartWebProcessWithFonts(fonts->configFile, makeView);
-    // Not started for this view: nothing reads the fonts, the print uses the system's.
-    if (!loading->processOfItsOwn) RemovePrintFonts(*fonts);
-    else loading->fonts = std::move(fonts);
-  } else {
-    makeView();
-  }
+  if (printer_) printer_->Print(settings, std::move(done));
 }
 
 void WebKitEngine::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) {
@@ -487,60 +296,39 @@ void WebKitEngine::RaiseNavigationStarting(const std::string& uri, bool redirect
   auto alive = self_;
   events_.EngineNavigationStarting(args);
   if (!*alive || !args.Cancel) return;
-  navigation_.cancelledByHandler = true;
+  navigations_.CancelledByHandler();
   webkit_web_view_stop_loading(view_);
 }
 
-void WebKitEngine::RaiseNavigationCompleted() {
-  if (!navigation_.open) return;
-  Navigation done = navigation_;
-  navigation_ = Navigation{};
-  TCoreWebView2NavigationCompletedEventArgs args;
-  args.HttpStatusCode = static_cast<int>(done.httpStatus);
-  args.IsSuccess = !done.failed && !done.cancelledByHandler && HttpStatusIsSuccess(done.httpStatus);
-  if (done.cancelledByHandler) {
-    args.WebErrorStatus = COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
-  } else if (done.failed) {
-    args.WebErrorStatus = done.status;
-  }
+bool WebKitEngine::RaiseNavigationCompleted(TCoreWebView2NavigationCompletedEventArgs args) {
+  auto alive = self_;
   events_.EngineNavigationCompleted(args);
+  return *alive != nullptr;
 }
 
-void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
   Guarded("load-changed", [&] {
     switch (event) {
       case WEBKIT_LOAD_STARTED: {
-        if (engine->navigation_.open) {
-          // A navigation still open was replaced by this one: it ends as aborted.
-          engine->navigation_.failed = true;
-          engine->navigation_.status = COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
-          engine->replacedUri_ = engine->navigation_.uri;
-          auto alive = engine->self_;
-          engine->RaiseNavigationCompleted();
-          if (!*alive) return;
-        }
-        engine->navigation_.open = true;
-        const char* current = webkit_web_view_get_uri(engine->view_);
-        engine->navigation_.uri = !engine->decidedUri_.empty() ? engine->decidedUri_
-                                  : current                    ? current
-                                                               : "";
-        bool byUser = engine->decidedByUser_;
-        engine->decidedUri_.clear();
-        engine->decidedByUser_ = false;
-        engine->RaiseNavigationStarting(engine->navigation_.uri, false, byUser);
+        const char* current = webkit_web_view_get_uri(view);
+        NavigationTracker::Start start = engine->navigations_.Started(current ? current : "");
+        if (start.replaced && !engine->RaiseNavigationCompleted(*start.replaced)) return;
+        engine->RaiseNavigationStarting(start.uri, false, start.byUser);
         break;
       }
       case WEBKIT_LOAD_REDIRECTED: {
-        const char* uri = webkit_web_view_get_uri(engine->view_);
-        engine->navigation_.uri = uri ? uri : "";
-        engine->RaiseNavigationStarting(engine->navigation_.uri, true, false);
+        const char* uri = webkit_web_view_get_uri(view);
+        engine->navigations_.Redirected(uri ? uri : "");
+        engine->RaiseNavigationStarting(uri ? uri : "", true, false);
         break;
       }
       case WEBKIT_LOAD_COMMITTED:
         break;
       case WEBKIT_LOAD_FINISHED:
-        engine->RaiseNavigationCompleted();
+        if (auto completed = engine->navigations_.Finished()) {
+          engine->RaiseNavigationCompleted(*completed);
+        }
         break;
     }
   });
@@ -549,20 +337,13 @@ void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
 gboolean WebKitEngine::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                     gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
-  Navigation& navigation = engine->navigation_;
-  // The cancellation of a navigation that a newer one replaced (and that was
-  // reported as aborted then) is no failure of the newer one.
+  // WebKit cancels a load that a newer one replaced (see NavigationTracker).
   bool cancelled = error && error->domain == WEBKIT_NETWORK_ERROR &&
                    error->code == WEBKIT_NETWORK_ERROR_CANCELLED;
-  if (cancelled && uri && !engine->replacedUri_.empty() && engine->replacedUri_ == uri) {
-    engine->replacedUri_.clear();
-    return TRUE;
-  }
-  if (!navigation.open) return TRUE;
-  navigation.failed = true;
-  if (!navigation.statusKnown && error) {
-    navigation.status = StatusOfLoadError(DomainOf(error), error->code);
-  }
+  engine->navigations_.Failed(uri ? uri : "",
+                              error ? StatusOfLoadError(DomainOf(error), error->code)
+                                    : COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN,
+                              cancelled);
   // The shell shows its own pages for failures: WebKit's error page would
   // be one more navigation.
   return TRUE;
@@ -579,12 +360,10 @@ gboolean WebKitEngine::OnLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri,
     auto alive = engine->self_;
     engine->events_.EngineServerCertificateErrorDetected(args);
     if (!*alive) return;
-    engine->navigation_.statusKnown = true;
-    engine->navigation_.status = args.ErrorStatus;
-    if (args.Action != COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW || !uri) return;
-    // Allowed: this load still ends (aborted), and the address loads again
-    // with the certificate accepted for its host.
-    engine->navigation_.status = COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
+    bool allowed = args.Action == COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW && uri;
+    engine->navigations_.CertificateRejected(args.ErrorStatus, allowed);
+    if (!allowed) return;
+    // Allowed: the address loads again with the certificate accepted for its host.
     if (GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr)) {
       if (const char* host = g_uri_get_host(parsed)) {
         webkit_web_context_allow_tls_certificate_for_host(engine->runtime_.Context(), certificate,
@@ -608,13 +387,12 @@ gboolean WebKitEngine::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* deci
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    engine->decidedUri_ = uri ? uri : "";
-    engine->decidedByUser_ = webkit_navigation_action_is_user_gesture(action);
+    engine->navigations_.Decided(uri ? uri : "", webkit_navigation_action_is_user_gesture(action));
   } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (webkit_response_policy_decision_is_main_frame_main_resource(response)) {
-      engine->navigation_.httpStatus = webkit_uri_response_get_status_code(
-          webkit_response_policy_decision_get_response(response));
+      engine->navigations_.Responded(webkit_uri_response_get_status_code(
+          webkit_response_policy_decision_get_response(response)));
     }
   }
   // Navigations and new windows take WebKit's default; navigation-starting
@@ -754,11 +532,7 @@ gboolean WebKitEngine::OnUserMessage(WebKitWebView*, WebKitUserMessage* message,
 void WebKitEngine::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                           gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
-  // The page's navigation ends with its process and reports nothing more;
-  // the next load starts afresh.
-  engine->navigation_ = Navigation{};
-  engine->replacedUri_.clear();
-  engine->decidedUri_.clear();
+  engine->navigations_.ProcessEnded();
   Guarded("web-process-terminated", [&] {
     TCoreWebView2ProcessFailedEventArgs args;
     args.ProcessFailedKind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;

@@ -1,23 +1,22 @@
 #pragma once
 // One browser of the shell: a WebKitWebView in its host widget, translating
 // WebKit's signals into WebView2's events. The signals are connected in
-// AttachViewHandlers(); the decisions stay with the shell's forms. The view exists from
-// EngineCreated on.
+// AttachHandlers(); the decisions stay with the shell's forms. Navigations are
+// followed by a NavigationTracker, print jobs made by a PrintRenderer. The view
+// exists from EngineCreated on.
 #include <webkit2/webkit2.h>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/browser/BrowserRuntime.h"
-#include "platform/browser/PrintJobs.h"
-#include "platform/gtk/runtime/PrintFonts.h"
+#include "platform/gtk/runtime/NavigationTracker.h"
 
 namespace platform::webkit {
 
+class PrintRenderer;
 class WebKitRuntime;
 
 class WebKitEngine : public BrowserEngine {
@@ -30,6 +29,9 @@ class WebKitEngine : public BrowserEngine {
 
   // The engine of a view of this runtime, or null.
   static WebKitEngine* OfView(WebKitWebView* view);
+  // Makes OfView(view) answer engine (null: none); a print view answers its
+  // page's engine, so that it is served the page's virtual hosts.
+  static void SetEngineOfView(WebKitWebView* view, WebKitEngine* engine);
   // The folder this view serves host from, if it mapped one.
   std::optional<std::string> FolderOfHost(const std::string& host) const;
 
@@ -46,29 +48,11 @@ class WebKitEngine : public BrowserEngine {
   void FitToHost() override;
 
  private:
-  struct Navigation {
-    bool open = false;  // started, completion not yet raised
-    bool failed = false;
-    bool cancelledByHandler = false;
-    bool statusKnown = false;  // a certificate failure already gave the status
-    std::string uri;           // as it started
-    COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
-    unsigned httpStatus = 0;
-  };
-
-  // Renders the page as it stands for a print: a snapshot of it laid out in a
-  // print view of its own web process (see PrintSnapshot.h).
-  void RenderForPrint(const TCoreWebView2PrintSettings& settings, PaperMm paper,
-                      std::function<void(const std::string&)> done);
-  void RenderSnapshot(const std::string& html, std::optional<PrintFonts> fonts,
-                      const TCoreWebView2PrintSettings& settings, PaperMm paper,
-                      std::function<void(const std::string&)> done);
-  struct PrintViewLoading;
-  static void OnPrintViewLoaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
-  void AttachViewHandlers();
+  void AttachHandlers();
   void CreateView();
   void RaiseNavigationStarting(const std::string& uri, bool redirected, bool byUser);
-  void RaiseNavigationCompleted();
+  // Answers whether the engine still lives (a handler may close its window).
+  bool RaiseNavigationCompleted(TCoreWebView2NavigationCompletedEventArgs args);
   std::string CurrentModelUri() const;
 
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
@@ -94,14 +78,9 @@ class WebKitEngine : public BrowserEngine {
   WebKitWebView* view_ = nullptr;  // made just before EngineCreated
   WebKitSettings* settings_ = nullptr;
   bool defaultScriptDialogs_ = true;
-  Navigation navigation_;
-  std::string replacedUri_;  // a navigation closed as aborted when a newer one started
-  // The last navigation WebKit asked a policy for: the target of the next
-  // top-level load (the view's own address still shows the old one then).
-  std::string decidedUri_;
-  bool decidedByUser_ = false;
+  NavigationTracker navigations_;
   std::map<std::string, std::string> hostFolders_;  // lower-case host -> folder
-  std::vector<WebKitWebView*> printViews_;          // serve this engine's hosts while they render
+  std::unique_ptr<PrintRenderer> printer_;          // made with the view
   // Cleared when the engine goes, so that late callbacks find no engine.
   std::shared_ptr<WebKitEngine*> self_;
 };

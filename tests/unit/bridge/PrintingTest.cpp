@@ -1,6 +1,7 @@
 // "Print": the page settings of each print and the page's printed(...) answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,8 +110,16 @@ TEST_F(PrintingTest, AJobEndingAfterItsWindowClosedAnswersNobody) {
   EngineOf(*child).completePrintsAtOnce = false;
   SendFrom(*child, R"({"do":"Print"})");
   SendFrom(*child, R"({"do":"close"})");
-  Headless().RunPending();  // freed with its browser; the job's answer has no page left
-  EXPECT_TRUE(CallsOf(MainEngine(), "printed").empty());
+  platform::headless::ClearLoggedEvents();
+  Headless().RunPending();  // the window goes with its browser; the print system reports after
+  // The job did end (its outcome is in the support log), and no page heard of it.
+  const auto& logged = platform::headless::LoggedEvents();
+  EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                          [](const auto& line) { return line.event == "printed"; }),
+            1);
+  for (const platform::headless::HeadlessBrowserEngine* engine : Headless().engines) {
+    EXPECT_TRUE(CallsOf(*engine, "printed").empty());
+  }
   EXPECT_TRUE(Headless().messageBoxes.empty());
 }
 

@@ -1,0 +1,67 @@
+#pragma once
+// The navigations of one view as WebView2 reports them: one completion per
+// navigation, whatever mix of loads, failures and cancellations WebKit gives
+// for it. Pure: the engine turns WebKit's signals into these calls (error
+// domains already mapped, see NavigationErrors.h) and raises what they answer.
+#include <optional>
+#include <string>
+
+#include "platform/browser/EventArgs.h"
+
+namespace platform::webkit {
+
+class NavigationTracker {
+ public:
+  using Completion = TCoreWebView2NavigationCompletedEventArgs;
+
+  struct Start {
+    // The navigation still open that this one replaced: its completion
+    // (aborted, never the offline page), to be raised before this one starts.
+    std::optional<Completion> replaced;
+    std::string uri;  // where this one goes
+    bool byUser = false;
+  };
+
+  // WebKit asked for a policy on a navigation action: the target of the next
+  // top-level load (the view's own address still shows the old one then).
+  void Decided(const std::string& uri, bool byUser);
+  // The top document started loading; currentUri: the view's address now.
+  Start Started(const std::string& currentUri);
+  // The load went on to uri.
+  void Redirected(const std::string& uri);
+  // The main document answered with this HTTP status.
+  void Responded(unsigned httpStatus);
+  // The navigation-starting handler cancelled the open navigation.
+  void CancelledByHandler();
+  // The server's certificate was rejected with status. Allowed: the handler
+  // accepted it; this load still ends (aborted) and the address loads again.
+  void CertificateRejected(COREWEBVIEW2_WEB_ERROR_STATUS status, bool allowed);
+  // A load of uri failed with status; cancelled: WebKit cancelled it, as it
+  // does to a load that another one replaced.
+  void Failed(const std::string& uri, COREWEBVIEW2_WEB_ERROR_STATUS status, bool cancelled);
+  // The load finished, failed or not: the open navigation's completion, once.
+  std::optional<Completion> Finished();
+  // The view's web process ended: its navigation reports nothing more, and
+  // the next load starts afresh.
+  void ProcessEnded();
+
+ private:
+  struct Navigation {
+    bool open = false;  // started, completion not yet given
+    bool failed = false;
+    bool cancelledByHandler = false;
+    bool statusKnown = false;  // a certificate failure already gave the status
+    std::string uri;           // as it started or was redirected
+    COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+    unsigned httpStatus = 0;
+  };
+
+  std::optional<Completion> Close();
+
+  Navigation navigation_;
+  std::string replacedUri_;  // a navigation closed as aborted when a newer one started
+  std::string decidedUri_;
+  bool decidedByUser_ = false;
+};
+
+}  // namespace platform::webkit
