@@ -37,13 +37,12 @@ HERE = Path(__file__).resolve().parent
 REPO = HERE.parents[1]
 sys.path.insert(0, str(REPO / "demo"))
 import server as demo_server  # noqa: E402  (demo/server.py)
+import requirements  # noqa: E402
+from requirements import SYSTEM_PYTHON  # noqa: E402
 
 PROGRAM_DIR = Path(os.environ.get("SHELL_PROGRAM_DIR", REPO / "build" / "station-shell"))
 ARTIFACTS = Path(os.environ.get("E2E_ARTIFACTS", PROGRAM_DIR.parent / "e2e-artifacts"))
 PAGES = HERE / "pages"
-
-# The system's Python has the accessibility bindings (python3-gi), whatever runs the tests.
-SYSTEM_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "python3"
 
 PROGRAM_NAME = "station-shell"
 CONFIG_TOOL = "station-shell-config"
@@ -476,8 +475,13 @@ class ShellTestCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        # Fail, never skip: a suite that quietly runs less would pass.
+        missing = requirements.missing()
+        if missing:
+            raise AssertionError("the end-to-end tests need " + ", ".join(missing)
+                                 + ": bash scripts/setup.sh installs them")
         if not (PROGRAM_DIR / PROGRAM_NAME).exists():
-            raise unittest.SkipTest(f"no built program at {PROGRAM_DIR}")
+            raise AssertionError(f"no built program at {PROGRAM_DIR}")
         cls.display = VirtualDisplay().start()
 
     @classmethod
