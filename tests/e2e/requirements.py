@@ -11,6 +11,12 @@ import os
 import shutil
 import subprocess
 
+# CUPS's queue commands (cupsenable and the like) live in /usr/sbin, which a
+# user's PATH often lacks; the tests run them by name.
+for _folder in ("/usr/sbin", "/sbin"):
+    if _folder not in os.environ.get("PATH", "").split(os.pathsep):
+        os.environ["PATH"] = os.environ.get("PATH", "") + os.pathsep + _folder
+
 PROGRAMS = {
     "Xvfb": "xvfb",
     "openbox": "openbox",

@@ -79,7 +79,7 @@ def wait_until(predicate, timeout, interval=0.1, what="condition"):
 
 # The support log's lines on standard error, as GLib writes them:
 # "station-shell-Message: 12:00:00.000: start: ..." or, for warnings,
-# "(station-shell:4711): station-shell-WARNING **: 12:00:00.000: web-process-ended: ...".
+# "(org.stationshell.StationShell:4711): station-shell-WARNING **: 12:00:00.000: event: ...".
 SUPPORT_LOG_LINE = re.compile(r"station-shell-[A-Za-z]+(?: \*\*)?: \d\d:\d\d:\d\d\.\d+: (.*)")
 
 
