@@ -20,15 +20,8 @@ namespace {
 bool BeginsWithServerAddress(const std::string& address, std::int32_t length) {
   if (length < 0 || address.size() < static_cast<std::size_t>(length)) return false;
   std::string head = address.substr(0, static_cast<std::size_t>(length));
-  bool matches = false;
-  try {
-    matches = AddressMatches(head, Settings().sys.bul);
-  } catch (...) {
-    WipeText(head);
-    throw;
-  }
-  WipeText(head);
-  return matches;
+  const WipeOnExit wipeHead(head);
+  return AddressMatches(head, Settings().sys.bul);
 }
 
 bool HasControlCharacters(const std::string& text) {
@@ -45,10 +38,10 @@ bool StaysOnServerOrigin(const std::string& path) {
   WithDecodedAddress(
       [&](const std::string& address) {
         std::string target = address + path;
+        const WipeOnExit wipeTarget(target);
         // Browsers drop tabs and line breaks inside an address, which can join
         // pieces into another host; no page path needs them.
         stays = !HasControlCharacters(target) && SameOrigin(target, address);
-        WipeText(target);
       },
       Settings().sys.bul, Settings().sys.bu);
   return stays;

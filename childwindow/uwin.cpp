@@ -84,7 +84,8 @@ void TFWIN::NavigateToOwnPage() {
   WithDecodedAddress(
       [this](const std::string& address) {
         std::string target = address + PagePath;
-        UseThenWipe(target, [this](const std::string& uri) { WVBrowser1.Navigate(uri); });
+        const WipeOnExit wipeTarget(target);
+        WVBrowser1.Navigate(target);
       },
       Settings().sys.bul, Settings().sys.bu);
 }

@@ -15,25 +15,6 @@
 
 namespace {
 
-bool operator==(const TsysIniVal& a, const TsysIniVal& b) {
-  return a.onlyOne == b.onlyOne && a.minWidth == b.minWidth && a.minHeight == b.minHeight &&
-         a.rMenu == b.rMenu && a.bu == b.bu && a.bul == b.bul;
-}
-bool operator==(const TtitlebarIniVal& a, const TtitlebarIniVal& b) {
-  return a.BgColor == b.BgColor && a.BgColorText == b.BgColorText && a.barTop == b.barTop &&
-         a.barHeight == b.barHeight && a.btWidth == b.btWidth && a.btMin == b.btMin &&
-         a.btMax == b.btMax && a.btClose == b.btClose && a.btMinHoverColor == b.btMinHoverColor &&
-         a.btMaxHoverColor == b.btMaxHoverColor && a.btCloseHoverColor == b.btCloseHoverColor;
-}
-bool operator==(const TflashIniVal& a, const TflashIniVal& b) {
-  return a.bgColor == b.bgColor && a.textColor == b.textColor && a.text == b.text &&
-         a.textSize == b.textSize && a.wait == b.wait;
-}
-bool operator==(const ShellSettings& a, const ShellSettings& b) {
-  return a.sys == b.sys && a.formBgBorder == b.formBgBorder && a.formBgColor == b.formBgColor &&
-         a.titlebar == b.titlebar && a.flash == b.flash;
-}
-
 void Check(bool condition) {
   if (!condition) std::abort();
 }

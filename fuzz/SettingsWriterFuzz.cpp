@@ -45,22 +45,6 @@ std::string_view NextField(std::string_view& rest) {
   return field;
 }
 
-bool SameSettings(const ShellSettings& a, const ShellSettings& b) {
-  const TtitlebarIniVal& x = a.titlebar;
-  const TtitlebarIniVal& y = b.titlebar;
-  return a.sys.onlyOne == b.sys.onlyOne && a.sys.minWidth == b.sys.minWidth &&
-         a.sys.minHeight == b.sys.minHeight && a.sys.rMenu == b.sys.rMenu && a.sys.bu == b.sys.bu &&
-         a.sys.bul == b.sys.bul && a.formBgBorder == b.formBgBorder &&
-         a.formBgColor == b.formBgColor && x.BgColor == y.BgColor &&
-         x.BgColorText == y.BgColorText && x.barTop == y.barTop && x.barHeight == y.barHeight &&
-         x.btWidth == y.btWidth && x.btMin == y.btMin && x.btMax == y.btMax &&
-         x.btClose == y.btClose && x.btMinHoverColor == y.btMinHoverColor &&
-         x.btMaxHoverColor == y.btMaxHoverColor && x.btCloseHoverColor == y.btCloseHoverColor &&
-         a.flash.bgColor == b.flash.bgColor && a.flash.textColor == b.flash.textColor &&
-         a.flash.text == b.flash.text && a.flash.textSize == b.flash.textSize &&
-         a.flash.wait == b.flash.wait;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -86,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (values.size() == 2) expected.sys.bul = ReduceBul(ParseInteger(bul).value_or(0));
   ShellSettings read;
   ReadSettingsFrom(IniFile::Parse(edited), read);
-  Check(SameSettings(read, expected));
+  Check(read == expected);
 
   // Writing the same values again changes nothing.
   Check(SetIniValues(edited, "sys", values) == edited);

@@ -12,12 +12,9 @@ struct UrlOrigin {
   std::string scheme;  // lower case
   std::string host;    // lower case; IPv6 literals keep their brackets
   int port = -1;       // -1: none given and the scheme has no default
-
   // The pieces may come from the server address: wipe them like it.
-  ~UrlOrigin() {
-    WipeText(scheme);
-    WipeText(host);
-  }
+  WipeOnExit wipeScheme{scheme};
+  WipeOnExit wipeHost{host};
 };
 
 std::string LowerAscii(std::string_view s) {

@@ -27,18 +27,6 @@ std::mt19937& WipeRandom() {
   return generator;
 }
 
-// Calls WipeText on scope exit, also during unwinding.
-class WipeOnExit {
- public:
-  explicit WipeOnExit(std::string& text) : text_(text) {}
-  ~WipeOnExit() { WipeText(text_); }
-  WipeOnExit(const WipeOnExit&) = delete;
-  WipeOnExit& operator=(const WipeOnExit&) = delete;
-
- private:
-  std::string& text_;
-};
-
 }  // namespace
 
 bool IsHexDigit(std::uint8_t c) {

@@ -60,6 +60,21 @@ void WipeText(std::string& text);
 // The overwrite of WipeText on raw memory: three random passes, then zeros.
 void WipeMemory(char* data, std::size_t size);
 
+// Wipes the text (WipeText) when the guard goes out of scope, also when an
+// exception leaves it: what the text holds then, whatever was assigned to it
+// meanwhile. Every holder of the plain address, or a piece of it, declares one
+// right after the text, so that no way out of the scope keeps it.
+class WipeOnExit {
+ public:
+  explicit WipeOnExit(std::string& text) : text_(text) {}
+  ~WipeOnExit() { WipeText(text_); }
+  WipeOnExit(const WipeOnExit&) = delete;
+  WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+ private:
+  std::string& text_;
+};
+
 // Calls callback with text, then wipes text, also when the callback throws (the
 // exception then continues).
 void UseThenWipe(std::string& text, const TAddressCallback& callback);

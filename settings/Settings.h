@@ -19,6 +19,8 @@ struct TsysIniVal {
   // compositing. Off unless asked: without a GPU it costs the web process some
   // 50 MB (see the README).
   bool compositing{};
+
+  bool operator==(const TsysIniVal&) const = default;
 };
 
 // Section titlebar.
@@ -34,6 +36,8 @@ struct TtitlebarIniVal {
   platform::TColor btMinHoverColor{};
   platform::TColor btMaxHoverColor{};
   platform::TColor btCloseHoverColor{};
+
+  bool operator==(const TtitlebarIniVal&) const = default;
 };
 
 // Section flash: the splash panel.
@@ -43,6 +47,8 @@ struct TflashIniVal {
   std::string text;
   std::int32_t textSize{};  // font points
   std::int32_t wait{};      // milliseconds
+
+  bool operator==(const TflashIniVal&) const = default;
 };
 
 struct ShellSettings {
@@ -51,6 +57,9 @@ struct ShellSettings {
   platform::TColor formBgColor{};  // form.bgColor
   TtitlebarIniVal titlebar;
   TflashIniVal flash;
+
+  // Field by field, so that a new key is compared wherever records are.
+  bool operator==(const ShellSettings&) const = default;
 };
 
 // The process-wide settings; zero-filled until start-up reads the file.

@@ -134,7 +134,10 @@ ProtectedAddress ParseAddressArguments(const std::vector<std::string>& args, std
                                        std::int32_t defaultSelector, bool takesFile) {
   const std::string& command = args[0];
   std::optional<std::int32_t> selectorValue;
-  std::optional<std::string> address;
+  // The plain address: wiped on every way out, the usage errors included.
+  std::string address;
+  WipeOnExit wipeAddress(address);
+  bool addressGiven = false;
   ProtectedAddress result;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -146,8 +149,9 @@ ProtectedAddress ParseAddressArguments(const std::vector<std::string>& args, std
       selectorText = arg.substr(std::string("--selector=").size());
     } else if (IsOption(arg)) {
       UsageError(err, "unknown option '" + arg + "' for " + command);
-    } else if (!address) {
+    } else if (!addressGiven) {
       address = arg;
+      addressGiven = true;
     } else if (takesFile && !result.file) {
       result.file = arg;
     } else {
@@ -159,19 +163,20 @@ ProtectedAddress ParseAddressArguments(const std::vector<std::string>& args, std
         UsageError(err, "--selector needs a whole number, not '" + *selectorText + "'");
     }
   }
-  if (!address) UsageError(err, command + " needs an ADDRESS");
-  if (address->empty()) UsageError(err, "the address is empty");
-  if (IsBelow33(address->front()) || IsBelow33(address->back())) {
+  if (!addressGiven) UsageError(err, command + " needs an ADDRESS");
+  if (address.empty()) UsageError(err, "the address is empty");
+  if (IsBelow33(address.front()) || IsBelow33(address.back())) {
     UsageError(err,
                "the address must not begin or end with blanks or control characters "
                "(the shell strips them)");
   }
 
   result.selector = ReduceBul(selectorValue.value_or(defaultSelector));
-  std::string plainPart = *address;
+  std::string plainPart = address;
+  WipeOnExit wipePlainPart(plainPart);
   if (result.selector >= 1 && result.selector <= 9) {
     const std::string ending = SelectorEnding(result.selector);
-    if (!address->ends_with(ending)) {
+    if (!address.ends_with(ending)) {
       UsageError(err, "with selector " + std::to_string(result.selector) +
                           " the address must end with \"" + ending +
                           "\", which the shell appends itself");
@@ -186,10 +191,8 @@ ProtectedAddress ParseAddressArguments(const std::vector<std::string>& args, std
     UsageError(err, "the protected part of the address is " + std::to_string(plainPart.size()) +
                         " bytes long; at most 255 fit");
   }
-  WarnOnUncheckableLength(result.selector, address->size(), err);
+  WarnOnUncheckableLength(result.selector, address.size(), err);
   result.bu = EncodeProtectedText(plainPart);
-  WipeText(plainPart);
-  WipeText(*address);
   return result;
 }
 
@@ -208,8 +211,9 @@ int SetAddressCommand(const std::vector<std::string>& args, std::ostream& out, s
   const std::string path =
       protectedAddress.file ? *protectedAddress.file : SettingsFilePath(programFolder);
   try {
-    SetIniFileValues(path, "sys",
-                     {{"bu", protectedAddress.bu}, {"bul", std::to_string(protectedAddress.selector)}});
+    SetIniFileValues(
+        path, "sys",
+        {{"bu", protectedAddress.bu}, {"bul", std::to_string(protectedAddress.selector)}});
   } catch (const std::exception& e) {
     Failure(err, std::string("cannot write the address: ") + e.what());
   }

@@ -37,13 +37,12 @@ HERE = Path(__file__).resolve().parent
 REPO = HERE.parents[1]
 sys.path.insert(0, str(REPO / "demo"))
 import server as demo_server  # noqa: E402  (demo/server.py)
+import requirements  # noqa: E402
+from requirements import SYSTEM_PYTHON  # noqa: E402
 
 PROGRAM_DIR = Path(os.environ.get("SHELL_PROGRAM_DIR", REPO / "build" / "station-shell"))
 ARTIFACTS = Path(os.environ.get("E2E_ARTIFACTS", PROGRAM_DIR.parent / "e2e-artifacts"))
 PAGES = HERE / "pages"
-
-# The system's Python has the accessibility bindings (python3-gi), whatever runs the tests.
-SYSTEM_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "python3"
 
 PROGRAM_NAME = "station-shell"
 CONFIG_TOOL = "station-shell-config"
@@ -78,6 +77,19 @@ def wait_until(predicate, timeout, interval=0.1, what="condition"):
         time.sleep(interval)
 
 
+# The support log's lines on standard error, as GLib writes them:
+# "station-shell-Message: 12:00:00.000: start: ..." or, for warnings,
+# "(org.stationshell.StationShell:4711): station-shell-WARNING **: 12:00:00.000: event: ...".
+SUPPORT_LOG_LINE = re.compile(r"station-shell-[A-Za-z]+(?: \*\*)?: \d\d:\d\d:\d\d\.\d+: (.*)")
+
+
+def support_log(proc):
+    """The support-log lines ("event: detail") a shell started by ShellCopy.start has
+    written so far."""
+    text = Path(proc.log_path).read_text("utf-8", errors="replace")
+    return [m.group(1) for m in map(SUPPORT_LOG_LINE.search, text.splitlines()) if m]
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -102,6 +114,12 @@ class Image:
     def pixel(self, x, y):
         i = (y * self.width + x) * 3
         return tuple(self.data[i:i + 3])
+
+    def save(self, path):
+        Path(path).parent.mkdir(parents=True, exist_ok=True)
+        header = f"P6 {self.width} {self.height} 255\n".encode()
+        subprocess.run(["convert", "ppm:-", str(path)], input=header + self.data, check=True,
+                       timeout=30)
 
 
 def close_color(a, b, tolerance=8):
@@ -441,6 +459,7 @@ class ShellCopy:
                                 env=environment, stdout=out, stderr=subprocess.STDOUT,
                                 start_new_session=True)
         proc.log_file = out
+        proc.log_path = self.artifacts / f"{name}.out.txt"
         self.processes.append(proc)
         return proc
 
@@ -476,8 +495,13 @@ class ShellTestCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        # Fail, never skip: a suite that quietly runs less would pass.
+        missing = requirements.missing()
+        if missing:
+            raise AssertionError("the end-to-end tests need " + ", ".join(missing)
+                                 + ": bash scripts/setup.sh installs them")
         if not (PROGRAM_DIR / PROGRAM_NAME).exists():
-            raise unittest.SkipTest(f"no built program at {PROGRAM_DIR}")
+            raise AssertionError(f"no built program at {PROGRAM_DIR}")
         cls.display = VirtualDisplay().start()
 
     @classmethod
@@ -553,6 +577,42 @@ class ShellTestCase(unittest.TestCase):
     def screenshot(self, label):
         self.shot_count += 1
         return self.display.screenshot(self.artifacts / f"{self.shot_count:02d}-{label}.png")
+
+    def wait_settled(self, timeout=10, interval=0.25):
+        """The screen once it has settled: two screenshots in a row, interval apart, that
+        agree byte for byte (a window that is still being drawn, faded or laid out
+        never gives two equal ones)."""
+        shots = [self.display.screenshot()]
+
+        def agree():
+            time.sleep(interval)
+            shots.append(self.display.screenshot())
+            del shots[:-2]
+            return shots[0].data == shots[1].data
+        wait_until(agree, timeout, interval=0, what="the screen to settle")
+        return shots[-1]
+
+    def settled_screenshot(self, label, timeout=10):
+        """wait_settled, kept among the artefacts as screenshot() keeps its shots."""
+        shot = self.wait_settled(timeout)
+        self.shot_count += 1
+        shot.save(self.artifacts / f"{self.shot_count:02d}-{label}.png")
+        return shot
+
+    def wait_log(self, proc, pattern, count=1, timeout=30):
+        """The shell's support-log lines that match the regular expression, once there
+        are at least count of them."""
+        wanted = re.compile(pattern)
+
+        def found():
+            lines = [line for line in support_log(proc) if wanted.search(line)]
+            return lines if len(lines) >= count else None
+        try:
+            return wait_until(found, timeout, interval=0.2,
+                              what=f"{count} support-log line(s) matching {pattern!r}")
+        except AssertionError:
+            raise AssertionError(f"fewer than {count} support-log lines match {pattern!r}; "
+                                 f"the shell wrote: {support_log(proc)}") from None
 
     def main_window(self, proc, timeout=20):
         """The shell's largest visible window (its main window)."""

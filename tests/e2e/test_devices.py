@@ -234,11 +234,14 @@ class SpeechTest(ShellTestCase):
         self.wait_message_box(proc, SPEECH_UNAVAILABLE + ": ", timeout=30, prefix=True)
         self.screenshot("speech-unavailable")
         self.dismiss_box(proc)
-        time.sleep(2)
-        self.assertFalse(self.message_boxes(proc), "the failure is reported once")
         # ... and each Speak then fails with the same reason; the shell goes on.
         server.send("main", "post", msg={"do": "Speak", "Speak": {"txt": "请缴费"}})
         self.wait_message_box(proc, SPEECH_UNAVAILABLE + ": ", prefix=True)
+        # The voice reports its failures in the order they happened: a second report
+        # of the start's failure would have come before this one.
+        reports = self.wait_log(proc, "^error-shown: " + SPEECH_UNAVAILABLE)
+        self.assertEqual(2, len(reports), f"the start's failure is reported once: {reports}")
+        self.assertEqual(1, len(self.message_boxes(proc)), "one message box at a time")
         self.dismiss_box(proc)
         main = self.main_window(proc)
         server.send("main", "post", msg={"do": "Min"})

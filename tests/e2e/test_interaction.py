@@ -72,7 +72,7 @@ class WindowCommandTest(ShellTestCase):
 
     def wait_state(self, state, what):
         wait_until(state, 10, interval=0.2, what=what)
-        time.sleep(0.3)  # let the shell lay out and paint the new size
+        self.wait_settled()  # the shell lays out and paints the new size
 
     def glyph(self, index_from_right):
         x, y, w, _ = self.display.geometry(self.main)
@@ -124,9 +124,17 @@ class WindowCommandTest(ShellTestCase):
         self.wait_ready(other, "foreign")
         for command in ("Max", "close"):
             other.send("foreign", "post", msg={"do": command})
-        time.sleep(2)
+        # Then the page goes back to the shell's site. The shell takes a page's messages
+        # in order, so it has dealt with both before it starts that navigation; an obeyed
+        # close would also have run iClose() in the foreign page before it left.
+        other.send("foreign", "navigate", url=self.server.origin + "/tolls/e2e/main.html?win=back")
+        self.wait_ready(self.server, "back")
+        self.assertEqual([], other.events("iClose"), "the foreign close was not obeyed")
         self.assertIsNone(self.proc.poll(), "the shell keeps running")
         self.assertTrue(self.maximised(), "the window keeps its state")
+        # The same message from the shell's own site is obeyed.
+        self.server.send("back", "post", msg={"do": "Max"})
+        self.wait_state(self.restored, "Max from the shell's own site to restore the window")
 
     def test_title_strip_drags_and_double_press_maximises(self):
         self.post("Max")
@@ -220,12 +228,18 @@ class KeyboardAndMenuTest(ShellTestCase):
                 x, y, w, h = self.display.geometry(main)
                 self.display.move_mouse(x + w // 2, y + h // 2)
                 self.display.run("xdotool", "click", "3")
+                server.wait_event("contextmenu", 10)  # the page had the click
                 if shown:
                     wait_until(lambda: self.popups(proc, main), 10, what="the context menu")
                     self.screenshot("context-menu")
                     self.display.key("Escape")
                 else:
-                    time.sleep(2)
+                    # The page asks for the menu before it posts its next message, so once
+                    # that message has restored the window the shell has decided on the
+                    # menu, and a menu it let through would be up.
+                    server.send("main", "post", msg={"do": "Max"})
+                    wait_until(lambda: not MAXIMISED & self.display.wm_states(main), 10,
+                               what="the page's Max to restore the window")
                     self.assertEqual([], self.popups(proc, main), "no context menu")
                 copy.stop_all()
                 server.stop()

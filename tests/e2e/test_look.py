@@ -2,7 +2,6 @@
 compositing on (sys.compositing=on) the splash, the page, a dialog over it and the
 offline page match the default's screenshots pixel for pixel."""
 
-import time
 import unittest
 
 from shellharness import SCREEN, ShellTestCase, close_color, free_port, hex_color, wait_until
@@ -38,16 +37,17 @@ class CompositingLookTest(ShellTestCase):
         server.wait_event("loaded", 40, win="main")
         wait_until(lambda: close_color(self.display.screenshot().pixel(*PROBE), SPLASH), 10,
                    interval=0.2, what="the splash panel")
-        shots = {"splash": self.screenshot(f"{label}-splash")}
+        # Each shot once the screen has settled: frames still on their way differ.
+        shots = {"splash": self.settled_screenshot(f"{label}-splash")}
+        self.assertTrue(close_color(shots["splash"].pixel(*PROBE), SPLASH),
+                        "the splash panel still shows (flash.wait is long enough)")
         main = self.main_window(proc)
         self.wait_page_shown(main)
-        time.sleep(0.5)  # the last frame of the page after the splash goes
-        shots["page"] = self.screenshot(f"{label}-page")
+        shots["page"] = self.settled_screenshot(f"{label}-page")
         self.wait_ready(server)
         server.send("main", "alert", text="今日已收费 ¥ 10,480.00")
         dialog = self.new_window(proc, [main])
-        time.sleep(0.5)
-        shots["dialog"] = self.screenshot(f"{label}-dialog")
+        shots["dialog"] = self.settled_screenshot(f"{label}-dialog")
         self.display.activate(dialog)
         self.display.key("Return")
         server.wait_event("answer", 15)
@@ -61,8 +61,7 @@ class CompositingLookTest(ShellTestCase):
         copy.start(self.display)
         wait_until(lambda: close_color(self.display.screenshot().pixel(100, 25), OFFLINE_STRIP), 30,
                    interval=0.5, what="the offline page")
-        time.sleep(0.5)
-        shot = self.screenshot(f"{label}-offline")
+        shot = self.settled_screenshot(f"{label}-offline")
         copy.stop_all()
         return shot
 

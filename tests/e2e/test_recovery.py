@@ -17,6 +17,9 @@ BORDER = 5
 OFFLINE_STRIP = hex_color("#58f")
 CHILD_ERROR_PAGE = hex_color("#fff3e0")  # the background of a child's error page
 MAXIMISED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
+# The shell gives up on the server address after this many ends of its web process
+# within this many seconds.
+ENDS_BEFORE_OFFLINE, END_WINDOW = 3, 60
 SPEECH_NO_ANSWER = "语音服务没有应答"
 
 
@@ -45,15 +48,18 @@ def web_processes(pid):
 class RecoveryTest(ShellTestCase):
 
     def kill_web_processes(self, proc):
+        """Kills the shell's web processes and waits until they are gone; returns when
+        (time.monotonic()) the last of them was killed."""
         victims = wait_until(lambda: web_processes(proc.pid), 20, what="a web process")
         for victim in victims:
             try:
                 os.kill(victim, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+        killed_at = time.monotonic()
         wait_until(lambda: not set(victims) & set(web_processes(proc.pid)), 10,
                    what="the web processes to end")
-        return victims
+        return killed_at
 
     def test_a_killed_web_process_loads_the_pages_again_and_the_shell_goes_on(self):
         server = self.start_server()
@@ -87,12 +93,20 @@ class RecoveryTest(ShellTestCase):
         server = self.start_server()
         copy, proc = self.shell_on(server)
         self.wait_ready(server)
-        for _ in range(2):
+        kills = []
+        for end in range(1, ENDS_BEFORE_OFFLINE):
             server.forget()
-            self.kill_web_processes(proc)
+            kills.append(self.kill_web_processes(proc))
+            self.wait_log(proc, "^web-process-ended: main window, .*, home loaded again$", end)
             self.wait_ready(server, "main")
         server.forget()
-        self.kill_web_processes(proc)
+        kills.append(self.kill_web_processes(proc))
+        # The test holds only if the kills themselves fell within the window (the shell
+        # notes each end a little after its kill, so the last one with some room).
+        self.assertLess(kills[-1] - kills[0], END_WINDOW - 5,
+                        f"the kills took {kills[-1] - kills[0]:.0f} s: too slow a machine to "
+                        f"make {ENDS_BEFORE_OFFLINE} within {END_WINDOW} s")
+        self.wait_log(proc, "^web-process-ended: main window, .*, offline page$")
         wait_until(lambda: close_color(self.display.screenshot().pixel(100, BORDER + 20),
                                        OFFLINE_STRIP),
                    30, interval=0.5, what="the offline page's strip")
@@ -131,9 +145,14 @@ class RecoveryTest(ShellTestCase):
         wait_until(lambda: not self.display.iconic(shown), 10,
                    what="its child to come back with it")
         self.assertTrue(MAXIMISED <= self.display.wm_states(main), "maximised, as it was")
-        time.sleep(1)
-        self.assertTrue(self.display.iconic(tucked), "a child minimised on its own stays so")
         self.screenshot("family-restored")
+        # The shell brings the family back in one go, before it takes the page's next
+        # command: once the window manager has carried that out, it has carried out a
+        # restore of the tucked child too, had the shell asked for one.
+        server.send("main", "post", msg={"do": "Max"})
+        wait_until(lambda: not MAXIMISED & self.display.wm_states(main), 10,
+                   what="the main window to obey Max")
+        self.assertTrue(self.display.iconic(tucked), "a child minimised on its own stays so")
 
 
 class DialogOwnerTest(ShellTestCase):

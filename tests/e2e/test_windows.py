@@ -2,7 +2,6 @@
 back to the opener's ref() when a child closes."""
 
 import socket
-import time
 import unittest
 
 from shellharness import (CHILD_PAGE_COLOR, SCREEN, USER_AGENT, ShellTestCase, close_color,
@@ -99,11 +98,20 @@ class ChildWindowTest(ShellTestCase):
         self.wait_ready(server)
         main = self.main_window(proc)
         self.wait_page_shown(main)
-        self.open_child(server, proc, "modal", "模态窗口", m=1, bt="1", w=50, h=40)
+        child = self.open_child(server, proc, "modal", "模态窗口", m=1, bt="1", w=50, h=40)
         x, y, w, _ = self.display.geometry(main)
         self.display.click(x + w - BORDER - BUTTON_WIDTH // 2, y + BAR_TOP + 19)  # main's close glyph
-        time.sleep(2)
-        self.assertIsNone(proc.poll(), "the main window did not close under its modal child")
+        # A click into the child's page comes after it: once the page has that one, the
+        # shell has dealt with the click on the glyph. A close would have sent the main
+        # page its iClose() then, ahead of anything the test asks of that page later.
+        cx, cy, cw, ch = self.display.geometry(child)
+        self.display.click(cx + cw // 2, cy + ch // 2)
+        server.wait_event("mousedown", 10, win="modal")
+        server.send("main", "value", id="field")
+        server.wait_event("value", 10, win="main")
+        self.assertEqual([], server.events("iClose"),
+                         "the main window did not close under its modal child")
+        self.assertIsNone(proc.poll(), "the shell keeps running")
         self.assertTrue(self.display.windows(pid=proc.pid, name="模态窗口"))
         self.close_child(server, "modal", "模态窗口")
         self.display.click(x + w - BORDER - BUTTON_WIDTH // 2, y + BAR_TOP + 19)

@@ -74,6 +74,11 @@ function iClose() {
   if (!navigator.sendBeacon(APP + "/api/report", body)) report("iClose");
 }
 
+// Input the page had, for tests that need to know the shell passed it on (and so
+// had dealt with whatever came before it).
+window.addEventListener("mousedown", function (e) { report("mousedown", e.button); });
+window.addEventListener("contextmenu", function () { report("contextmenu", null); });
+
 window.addEventListener("load", async function () {
   const logo = document.getElementById("logo");
   report("loaded", {

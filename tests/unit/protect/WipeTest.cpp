@@ -1,4 +1,4 @@
-// WipeText and the decoded-address callback. This executable replaces the global
+// WipeText, the wipe guard and the decoded-address callback. This executable replaces the global
 // allocator so that it can look at a text's storage at the moment it is freed.
 #include <gtest/gtest.h>
 
@@ -91,6 +91,34 @@ TEST(WipeMemoryTest, EndsWithZeros) {
   for (char c : buffer) ASSERT_EQ(c, 0);
   WipeMemory(nullptr, 0);
 }
+
+// How a scope with a wipe guard is left.
+enum class Leave { Normally, ByException };
+
+class WipeOnExitTest : public testing::TestWithParam<Leave> {};
+
+TEST_P(WipeOnExitTest, WipesWhatTheTextHoldsWhenTheScopeEnds) {
+  std::string text = "short";
+  g_snapshotTaken = false;
+  try {
+    WipeOnExit wipe(text);
+    // Assigned after the guard was made: the guard wipes this storage, not the first.
+    text = "http://127.0.0.1:17841/tolls/e2e/child.html?win=c1#0,70,50,3,Detail";
+    g_watched = text.data();
+    g_watchedSize = text.capacity();
+    if (GetParam() == Leave::ByException) throw std::runtime_error("cannot write the file");
+  } catch (const std::runtime_error&) {
+  }
+  ASSERT_TRUE(g_snapshotTaken) << "the storage was not released";
+  for (std::size_t i = 0; i < g_watchedSize; ++i) ASSERT_EQ(g_snapshot[i], 0) << "byte " << i;
+  EXPECT_TRUE(text.empty());
+  g_watched = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WipeOnExitTest, testing::Values(Leave::Normally, Leave::ByException),
+                         [](const testing::TestParamInfo<Leave>& info) {
+                           return info.param == Leave::Normally ? "Normally" : "ByException";
+                         });
 
 TEST(UseThenWipeTest, CallbackSeesTheTextWhichIsEmptyAfterwards) {
   std::string text = "http://127.0.0.1:17841/tolls";

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/unit/support/TempFolder.h"
 #include "settings/Settings.h"
+#include "tests/unit/support/TempFolder.h"
 
 namespace {
 
@@ -62,10 +62,7 @@ TEST_F(SettingsFileTest, EmptySectionsGiveTheSameDefaultsAsNoFile) {
   ShellSettings none;
   ReadSettings(folder_.Path("absent"), none);
   const ShellSettings empty = Load("[sys]\n[form]\n[titlebar]\n[flash]\n");
-  EXPECT_EQ(empty.sys.minWidth, none.sys.minWidth);
-  EXPECT_EQ(empty.titlebar.BgColorText, none.titlebar.BgColorText);
-  EXPECT_EQ(empty.flash.text, none.flash.text);
-  EXPECT_EQ(empty.flash.wait, none.flash.wait);
+  EXPECT_EQ(empty, none);
 }
 
 TEST_F(SettingsFileTest, EveryKeyIsReadIntoItsField) {
@@ -320,21 +317,13 @@ TEST(ReadSettingsErrorTest, UnreadableFileLeavesEverythingZero) {
   s.sys.minWidth = 1;
   s.flash.text = "stale";
   EXPECT_THROW(ReadSettings(folder.Path("WebView2Setting"), s), std::runtime_error);
-  EXPECT_EQ(s.sys.minWidth, 0);
-  EXPECT_FALSE(s.sys.onlyOne);
-  EXPECT_EQ(s.flash.text, "");
-  EXPECT_EQ(s.formBgColor, 0u);
+  EXPECT_EQ(s, ShellSettings{});
 }
 
 TEST(SettingsTest, ProcessWideSettingsStartZeroFilled) {
   const ShellSettings& s = Settings();
   EXPECT_EQ(&s, &Settings());
-  EXPECT_FALSE(s.sys.onlyOne);
-  EXPECT_EQ(s.sys.minWidth, 0);
-  EXPECT_EQ(s.sys.bu, "");
-  EXPECT_EQ(s.formBgColor, 0u);
-  EXPECT_EQ(s.titlebar.BgColorText, "");
-  EXPECT_EQ(s.flash.wait, 0);
+  EXPECT_EQ(s, ShellSettings{});
 }
 
 TEST(SettingsTest, SettingsFileLiesInTheBrowserDataFolder) {
