@@ -1,13 +1,19 @@
 #include "app/ShellForms.h"
 
+#include "bridge/NewWindowRequest.h"
+#include "bridge/PageMessage.h"
 #include "childwindow/uwin.h"
 #include "dialogs/uMyDialogs.h"
 #include "mainwindow/uMain.h"
-#include "shellwindow/WindowTable.h"
+#include "shellwindow/WindowServices.h"
 
 void CreateShellForms(platform::TApplication& application) {
-  // Pages of every window open children through the window table.
-  SetChildWindowOpener(&OpenChildWindow);
+  // What every window hands on: its page's messages, new-window requests and
+  // dialogs, and the child windows its page opens.
+  SetWindowServices({.pageMessage = &HandlePageMessage,
+                     .newWindowRequest = &HandleNewWindowRequest,
+                     .scriptDialog = &HandleScriptDialog,
+                     .openChildWindow = &OpenChildWindow});
   FMain = application.CreateForm<TFMain>();
   FMyDialogs = application.CreateForm<TFMyDialogs>();
 }

@@ -4,5 +4,5 @@
 
 // Creates the main window (the application's main form) and then the dialog
 // form, as start-up does; each form's creation handler runs as it is created.
-// Hands the opener of child windows to the window table first.
+// Hands the windows their services (bridge, dialogs, child windows) first.
 void CreateShellForms(platform::TApplication& application);

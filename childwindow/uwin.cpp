@@ -2,10 +2,7 @@
 
 #include <string>
 
-#include "bridge/NewWindowRequest.h"
-#include "bridge/PageMessage.h"
 #include "childwindow/ErrorPage.h"
-#include "dialogs/uMyDialogs.h"
 #include "platform/system/Log.h"
 #include "protect/mnulr.h"
 #include "settings/Settings.h"
@@ -114,19 +111,4 @@ void TFWIN::ShowGiveUpPage() {
   Panel1.Visible = false;
   WVBrowser1.NavigateToString(BuildChildErrorPage(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 0,
                                                   Settings().titlebar.BgColorText));
-}
-
-void TFWIN::WVBrowser1WebMessageReceived(TWVBrowser&,
-                                         TCoreWebView2WebMessageReceivedEventArgs& args) {
-  HandlePageMessage(args, *this);
-}
-
-void TFWIN::WVBrowser1NewWindowRequested(TWVBrowser&,
-                                         TCoreWebView2NewWindowRequestedEventArgs& args) {
-  HandleNewWindowRequest(args, *this);
-}
-
-void TFWIN::WVBrowser1ScriptDialogOpening(TWVBrowser&,
-                                          TCoreWebView2ScriptDialogOpeningEventArgs& args) {
-  HandleScriptDialog(args, *this);
 }

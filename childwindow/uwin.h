@@ -34,15 +34,6 @@ class TFWIN : public TFWINLayout, public ShellWindow {
   void WVBrowser1AfterCreated(platform::TWVBrowser& sender);
   void WVBrowser1NavigationCompleted(platform::TWVBrowser& sender,
                                      platform::TCoreWebView2NavigationCompletedEventArgs& args);
-  void WVBrowser1WebMessageReceived(
-      platform::TWVBrowser& sender,
-      platform::TCoreWebView2WebMessageReceivedEventArgs& args) override;
-  void WVBrowser1NewWindowRequested(
-      platform::TWVBrowser& sender,
-      platform::TCoreWebView2NewWindowRequestedEventArgs& args) override;
-  void WVBrowser1ScriptDialogOpening(
-      platform::TWVBrowser& sender,
-      platform::TCoreWebView2ScriptDialogOpeningEventArgs& args) override;
 
  protected:
   // Recovery: the window's own page again behind its wait panel; once its

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "bridge/NewWindowRequest.h"
-#include "bridge/PageMessage.h"
 #include "bridge/Speech.h"
-#include "dialogs/uMyDialogs.h"
 #include "platform/browser/WVLoader.h"
 #include "platform/system/Log.h"
 #include "platform/system/Process.h"
@@ -228,21 +225,6 @@ void TFMain::HideSplash() {
   // A Home among those messages showed the splash for its own navigation.
   if (homeRequests_ != homeRequests) return;
   Panel1.Visible = false;
-}
-
-void TFMain::WVBrowser1WebMessageReceived(TWVBrowser&,
-                                          TCoreWebView2WebMessageReceivedEventArgs& args) {
-  HandlePageMessage(args, *this);
-}
-
-void TFMain::WVBrowser1NewWindowRequested(TWVBrowser&,
-                                          TCoreWebView2NewWindowRequestedEventArgs& args) {
-  HandleNewWindowRequest(args, *this);
-}
-
-void TFMain::WVBrowser1ScriptDialogOpening(TWVBrowser&,
-                                           TCoreWebView2ScriptDialogOpeningEventArgs& args) {
-  HandleScriptDialog(args, *this);
 }
 
 void TFMain::WVBrowser1AcceleratorKeyPressed(TWVBrowser&,

@@ -39,15 +39,6 @@ class TFMain : public TFMainLayout, public ShellWindow {
                                     platform::TCoreWebView2NavigationStartingEventArgs& args);
   void WVBrowser1NavigationCompleted(platform::TWVBrowser& sender,
                                      platform::TCoreWebView2NavigationCompletedEventArgs& args);
-  void WVBrowser1WebMessageReceived(
-      platform::TWVBrowser& sender,
-      platform::TCoreWebView2WebMessageReceivedEventArgs& args) override;
-  void WVBrowser1NewWindowRequested(
-      platform::TWVBrowser& sender,
-      platform::TCoreWebView2NewWindowRequestedEventArgs& args) override;
-  void WVBrowser1ScriptDialogOpening(
-      platform::TWVBrowser& sender,
-      platform::TCoreWebView2ScriptDialogOpeningEventArgs& args) override;
   void WVBrowser1AcceleratorKeyPressed(platform::TWVBrowser& sender,
                                        platform::TCoreWebView2AcceleratorKeyPressedEventArgs& args);
 

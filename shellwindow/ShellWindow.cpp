@@ -5,6 +5,7 @@
 #include "shellwindow/PageScripts.h"
 #include "shellwindow/TitleBar.h"
 #include "shellwindow/WindowMessages.h"
+#include "shellwindow/WindowServices.h"
 #include "shellwindow/WindowTable.h"
 
 using namespace platform;
@@ -110,6 +111,22 @@ void ShellWindow::WVBrowser1ProcessFailed(TWVBrowser&, TCoreWebView2ProcessFaile
   } else {
     LoadOwnPageAgain();
   }
+}
+
+void ShellWindow::WVBrowser1WebMessageReceived(TWVBrowser&,
+                                               TCoreWebView2WebMessageReceivedEventArgs& args) {
+  if (const auto handle = Services().pageMessage) handle(args, *this);
+}
+
+void ShellWindow::WVBrowser1NewWindowRequested(TWVBrowser&,
+                                               TCoreWebView2NewWindowRequestedEventArgs& args) {
+  args.Handled = true;
+  if (const auto handle = Services().newWindowRequest) handle(args, *this);
+}
+
+void ShellWindow::WVBrowser1ScriptDialogOpening(TWVBrowser&,
+                                                TCoreWebView2ScriptDialogOpeningEventArgs& args) {
+  if (const auto handle = Services().scriptDialog) handle(args, *this);
 }
 
 // --- window messages ---

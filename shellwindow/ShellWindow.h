@@ -4,7 +4,8 @@
 // acts on "a window" (the bridge, the dialogs, printing) uses this interface
 // and never asks which kind of window it has; what every window wires the
 // same way (title-strip glyphs, moving and resizing, the page's focus, the
-// browser policies, the injected script, recovery) is written here once.
+// browser policies, the injected script, recovery, handing the page's
+// messages, new-window requests and dialogs on) is written here once.
 #include <cstdint>
 #include <string>
 
@@ -86,15 +87,14 @@ class ShellWindow {
   void WMFocusPage(platform::TMessage& msg);
   void WMShowChildModal(platform::TMessage& msg);
 
-  // Wired here to the form's own handlers: the page's messages, new-window
-  // requests and script dialogs go to the bridge and the dialogs, which sit
-  // above this folder.
-  virtual void WVBrowser1WebMessageReceived(
-      platform::TWVBrowser& sender, platform::TCoreWebView2WebMessageReceivedEventArgs& args) = 0;
-  virtual void WVBrowser1NewWindowRequested(
-      platform::TWVBrowser& sender, platform::TCoreWebView2NewWindowRequestedEventArgs& args) = 0;
-  virtual void WVBrowser1ScriptDialogOpening(
-      platform::TWVBrowser& sender, platform::TCoreWebView2ScriptDialogOpeningEventArgs& args) = 0;
+  // Handed on to the bridge and the dialogs (WindowServices). A new-window
+  // request is always handled: the browser never opens a window of its own.
+  void WVBrowser1WebMessageReceived(platform::TWVBrowser& sender,
+                                    platform::TCoreWebView2WebMessageReceivedEventArgs& args);
+  void WVBrowser1NewWindowRequested(platform::TWVBrowser& sender,
+                                    platform::TCoreWebView2NewWindowRequestedEventArgs& args);
+  void WVBrowser1ScriptDialogOpening(platform::TWVBrowser& sender,
+                                     platform::TCoreWebView2ScriptDialogOpeningEventArgs& args);
 
  protected:
   // Recovery's two steps: the window's own page again, behind its splash or

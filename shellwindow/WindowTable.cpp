@@ -1,6 +1,7 @@
 #include "shellwindow/WindowTable.h"
 
 #include "shellwindow/ShellWindow.h"
+#include "shellwindow/WindowServices.h"
 
 using namespace platform;
 
@@ -10,7 +11,6 @@ TChildWindowTable ChildWindows;
 namespace {
 
 ShellWindow* mainWindow = nullptr;
-ChildWindowOpener childWindowOpener = nullptr;
 
 bool IsChildNumber(std::int64_t number) {
   return number >= kFirstChildWindowNumber && number <= kLastChildWindowNumber;
@@ -50,9 +50,14 @@ void ShowChildModal(TMessage& msg) {
   }
 }
 
-void SetChildWindowOpener(ChildWindowOpener opener) { childWindowOpener = opener; }
-
 void OpenChildWindowFor(const nlohmann::json& params, std::int32_t openerNumber,
                         ShellWindow& requester) {
-  if (childWindowOpener != nullptr) childWindowOpener(params, openerNumber, requester);
+  if (const auto open = Services().openChildWindow) open(params, openerNumber, requester);
 }
+
+namespace {
+WindowServices services;
+}  // namespace
+
+const WindowServices& Services() { return services; }
+void SetWindowServices(const WindowServices& newServices) { services = newServices; }

@@ -45,12 +45,8 @@ ShellWindow* WindowByNumber(std::int64_t number);
 // WM_SHOWCHILDMODAL (wParam: a child window number): shows that child modally.
 void ShowChildModal(platform::TMessage& msg);
 
-// Child windows are made by the child-window forms, which sit above the
-// bridge; start-up hands their opener in here. Opens a child window for the
-// "url" parameters of openerNumber's page; requester is the window whose
-// page asked (it sizes and owns the child). Nothing when none is set.
-using ChildWindowOpener = void (*)(const nlohmann::json& params, std::int32_t openerNumber,
-                                   ShellWindow& requester);
-void SetChildWindowOpener(ChildWindowOpener opener);
+// Opens a child window for the "url" parameters of window openerNumber's
+// page, through the opener start-up handed in (WindowServices); requester is
+// the window whose page asked (it sizes and owns the child).
 void OpenChildWindowFor(const nlohmann::json& params, std::int32_t openerNumber,
                         ShellWindow& requester);
