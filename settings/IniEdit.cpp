@@ -181,7 +181,9 @@ void SetIniFileValues(const std::string& path, std::string_view section,
   std::error_code ec;
   // The real file behind a link: the temporary file and the rename must be in
   // its folder, or the link would be replaced by a plain file.
-  fs::path target = fs::weakly_canonical(fs::absolute(path), ec);
+  // A link whose target is missing is refused: a new file would replace the link.
+  fs::path target = fs::is_symlink(path, ec) ? fs::canonical(path, ec)
+                                             : fs::weakly_canonical(fs::absolute(path), ec);
   if (ec) throw std::runtime_error(path + ": " + ec.message());
 
   struct stat info {};
@@ -211,11 +213,13 @@ void SetIniFileValues(const std::string& path, std::string_view section,
     throw std::runtime_error(path + ": " + what + ": " + std::strerror(saved));
   };
   if (mode == 0) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0644 & ~mask;
-  } else if (::fchown(fd, info.st_uid, info.st_gid) != 0 && errno != EPERM) {
-    fail("cannot keep the owner");
+    // Readable by every user whatever the umask: each desk user's shell reads it.
+    mode = 0644;
+  } else if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
+    // A user who may write the file but not own it keeps at least its group,
+    // through which the shell's users may be reading it.
+    if (errno != EPERM || ::fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0)
+      fail("cannot keep the group");
   }
   if (::fchmod(fd, mode) != 0) fail("cannot keep the mode");
   std::size_t written = 0;
@@ -238,4 +242,13 @@ void SetIniFileValues(const std::string& path, std::string_view section,
     ::unlink(temporary.c_str());
     throw std::runtime_error(path + ": cannot replace: " + std::strerror(saved));
   }
+  // The rename lasts a power cut only once the folder is on disk too.
+  const int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0 || ::fsync(folder) != 0) {
+    const int saved = errno;
+    if (folder >= 0) ::close(folder);
+    throw std::runtime_error(path +
+                             ": written, but its folder cannot be synced: " + std::strerror(saved));
+  }
+  ::close(folder);
 }

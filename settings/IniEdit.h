@@ -33,9 +33,11 @@ std::string SetIniValues(std::string_view text, std::string_view section,
 
 // Writes the values into the file at path by SetIniValues, atomically: the
 // new text goes to a temporary file beside it (with the file's mode), which
-// then replaces the file by rename; symbolic links are followed, so a link
-// to the real settings file keeps pointing at it. A missing file is created
-// (mode 0644 less the umask). On any failure the file is left untouched and
-// std::runtime_error says why, with the path.
+// then replaces the file by rename, and the folder is synced; symbolic links
+// are followed, so a link to the real settings file keeps pointing at it, and
+// a link to a missing file is refused. The owner is kept, or at least the
+// group (else refused). A missing file is created with mode 0644. On any
+// failure the file is left untouched and std::runtime_error says why, with
+// the path.
 void SetIniFileValues(const std::string& path, std::string_view section,
                       const std::vector<IniAssignment>& values);

@@ -1,6 +1,13 @@
 #include "tools/ConfigTool.h"
 
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -15,7 +22,9 @@ namespace {
 
 constexpr char kToolName[] = "station-shell-config";
 // Selector 4 has no ending: the address is protected as given.
-constexpr std::int32_t kSetAddressDefaultSelector = 4;
+constexpr std::int32_t kDefaultSelector = 4;
+// Longer than any address the shell uses (255 protected bytes and an ending).
+constexpr std::size_t kMaxAddressLine = 1024;
 
 // A failed command: its exit code; the message has already been written.
 struct ToolExit {
@@ -76,8 +85,16 @@ std::optional<std::string> FileArgument(const std::vector<std::string>& args, st
   return file;
 }
 
-void WarnOnUncheckableLength(std::int32_t selector, std::size_t length, std::ostream& err) {
-  if (selector != 1 && selector != 2) return;
+// A page's window.open child opens only when its address passes the shell's
+// new-window check (AddressMatches), which only selectors 1 and 2 can pass,
+// and only at their exact lengths.
+void WarnIfNewWindowsCannotOpen(std::int32_t selector, std::size_t length, std::ostream& err) {
+  if (selector != 1 && selector != 2) {
+    err << "warning: with selector " << selector
+        << " no address passes the shell's new-window check, so pages' window.open children "
+           "will not open; only selectors 1 and 2 allow them\n";
+    return;
+  }
   const auto expected = static_cast<std::size_t>(AddressLength(selector));
   if (length == expected) return;
   err << "warning: with selector " << selector << " the address is " << length
@@ -122,23 +139,18 @@ int SettingsCommand(const std::vector<std::string>& args, std::ostream& out, std
   return kExitOk;
 }
 
-// The selector and address of encode and set-address, with their checks:
-// the address ends with the selector's ending, and the protected part fits.
-struct ProtectedAddress {
-  std::int32_t selector = 0;  // as the settings store bul
-  std::string bu;
-  std::optional<std::string> file;  // set-address's FILE
+// The command line of encode and set-address.
+struct AddressArguments {
+  std::int32_t selector = kDefaultSelector;  // as the settings store bul
+  std::optional<std::size_t> address;        // index of ADDRESS in args; "-" reads standard input
+  std::optional<std::string> file;           // set-address's FILE
 };
 
-ProtectedAddress ParseAddressArguments(const std::vector<std::string>& args, std::ostream& err,
-                                       std::int32_t defaultSelector, bool takesFile) {
+AddressArguments ParseAddressArguments(const std::vector<std::string>& args, std::ostream& err,
+                                       bool takesFile) {
   const std::string& command = args[0];
   std::optional<std::int32_t> selectorValue;
-  // The plain address: wiped on every way out, the usage errors included.
-  std::string address;
-  WipeOnExit wipeAddress(address);
-  bool addressGiven = false;
-  ProtectedAddress result;
+  AddressArguments result;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::optional<std::string> selectorText;
@@ -149,9 +161,8 @@ ProtectedAddress ParseAddressArguments(const std::vector<std::string>& args, std
       selectorText = arg.substr(std::string("--selector=").size());
     } else if (IsOption(arg)) {
       UsageError(err, "unknown option '" + arg + "' for " + command);
-    } else if (!addressGiven) {
-      address = arg;
-      addressGiven = true;
+    } else if (!result.address) {
+      result.address = i;
     } else if (takesFile && !result.file) {
       result.file = arg;
     } else {
@@ -163,61 +174,169 @@ ProtectedAddress ParseAddressArguments(const std::vector<std::string>& args, std
         UsageError(err, "--selector needs a whole number, not '" + *selectorText + "'");
     }
   }
-  if (!addressGiven) UsageError(err, command + " needs an ADDRESS");
+
+  // Checked before the address is asked for. The shell reads bul as this
+  // reduction and ignores bu outside 1-9, so such a selector is refused.
+  const std::int32_t selector = selectorValue.value_or(kDefaultSelector);
+  result.selector = ReduceBul(selector);
+  if (result.selector < 1 || result.selector > 9) {
+    std::string given = "selector " + std::to_string(selector);
+    if (selector != result.selector)
+      given += " (read by the shell as " + std::to_string(result.selector) + ")";
+    UsageError(err, given +
+                        " makes the shell ignore bu and use its built-in default address; "
+                        "give a selector of 1-9");
+  }
+  return result;
+}
+
+// Turns a terminal's echo off while the address is typed. A signal that ends
+// the tool meanwhile turns it back on first, or the terminal would stay silent.
+class NoEcho {
+ public:
+  explicit NoEcho(int fd) {
+    if (::tcgetattr(fd, &saved_) != 0) return;
+    fd_ = fd;
+    struct sigaction restore {};
+    restore.sa_handler = RestoreAndRaise;
+    sigemptyset(&restore.sa_mask);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+      ::sigaction(kSignals[i], &restore, &previous_[i]);
+    termios quiet = saved_;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet.c_lflag |= ECHONL;  // Enter still moves to the next line
+    ::tcsetattr(fd, TCSAFLUSH, &quiet);
+  }
+  ~NoEcho() {
+    if (fd_ < 0) return;
+    ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+      ::sigaction(kSignals[i], &previous_[i], nullptr);
+    fd_ = -1;
+  }
+  NoEcho(const NoEcho&) = delete;
+  NoEcho& operator=(const NoEcho&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+  static void RestoreAndRaise(int signal) {
+    ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+  }
+
+  // One terminal at a time; static for the signal handler.
+  static inline int fd_ = -1;
+  static inline termios saved_{};
+  struct sigaction previous_[std::size(kSignals)]{};
+};
+
+// Reads the address from standard input into `into` (which the caller wipes):
+// up to the first line end, without it and a CR before it. A terminal is
+// prompted and does not show what is typed.
+void ReadAddressLine(int input, std::ostream& err, std::string& into) {
+  // Reserved once: a reallocation would leave a copy of the address behind.
+  into.reserve(kMaxAddressLine + 1);
+  std::optional<NoEcho> quiet;
+  if (::isatty(input)) {
+    quiet.emplace(input);  // before the prompt, so that nothing typed after it shows
+    err << "address (not shown): " << std::flush;
+  }
+  for (;;) {
+    char c = 0;
+    const ssize_t n = ::read(input, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0)
+      Failure(err,
+              std::string("cannot read the address from standard input: ") + std::strerror(errno));
+    if (n == 0 || c == '\n') break;
+    if (into.size() == kMaxAddressLine)
+      UsageError(err, "the address on standard input is longer than any address the shell uses");
+    into.push_back(c);
+  }
+  if (!into.empty() && into.back() == '\r') into.pop_back();
+}
+
+// The plain address into `into` (which the caller wipes): from standard input
+// for "-", or when ADDRESS is left out and standard input is a terminal;
+// otherwise from the command line, where other users can see it.
+void TakeAddress(const std::vector<std::string>& args, const AddressArguments& parsed, int input,
+                 std::ostream& err, std::string& into) {
+  if (parsed.address && args[*parsed.address] != "-") {
+    err << "warning: an address on the command line is visible to other users (process list, "
+           "shell history, sudo's log); give - and pass it on standard input instead\n";
+    into = args[*parsed.address];
+    return;
+  }
+  if (input < 0 || (!parsed.address && !::isatty(input)))
+    UsageError(err, args[0] + " needs an ADDRESS: give - to read it from standard input");
+  ReadAddressLine(input, err, into);
+}
+
+// The protected text (bu) of the address, with its checks: it ends with the
+// selector's ending, and the protected part fits.
+std::string ProtectAddress(std::int32_t selector, const std::string& address, std::ostream& err) {
   if (address.empty()) UsageError(err, "the address is empty");
   if (IsBelow33(address.front()) || IsBelow33(address.back())) {
     UsageError(err,
                "the address must not begin or end with blanks or control characters "
                "(the shell strips them)");
   }
-
-  result.selector = ReduceBul(selectorValue.value_or(defaultSelector));
-  std::string plainPart = address;
-  WipeOnExit wipePlainPart(plainPart);
-  if (result.selector >= 1 && result.selector <= 9) {
-    const std::string ending = SelectorEnding(result.selector);
-    if (!address.ends_with(ending)) {
-      UsageError(err, "with selector " + std::to_string(result.selector) +
-                          " the address must end with \"" + ending +
-                          "\", which the shell appends itself");
-    }
-    plainPart.erase(plainPart.size() - ending.size());
-  } else {
-    err << "note: with bul " << result.selector
-        << " the shell uses its built-in default address and ignores bu; use a selector of 1..9 "
-           "to have bu used\n";
+  const std::string ending = SelectorEnding(selector);
+  if (!address.ends_with(ending)) {
+    UsageError(err, "with selector " + std::to_string(selector) + " the address must end with \"" +
+                        ending + "\", which the shell appends itself");
   }
+  std::string plainPart = address.substr(0, address.size() - ending.size());
+  WipeOnExit wipePlainPart(plainPart);
   if (plainPart.size() > kMaxProtectedBytes) {
     UsageError(err, "the protected part of the address is " + std::to_string(plainPart.size()) +
                         " bytes long; at most 255 fit");
   }
-  WarnOnUncheckableLength(result.selector, address.size(), err);
-  result.bu = EncodeProtectedText(plainPart);
-  return result;
+  WarnIfNewWindowsCannotOpen(selector, address.size(), err);
+  return EncodeProtectedText(plainPart);
 }
 
-int EncodeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const ProtectedAddress protectedAddress = ParseAddressArguments(args, err, 0, false);
-  out << protectedAddress.bu << "\n";
+int EncodeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  int input) {
+  const AddressArguments parsed = ParseAddressArguments(args, err, false);
+  std::string address;
+  WipeOnExit wipeAddress(address);
+  TakeAddress(args, parsed, input, err, address);
+  out << ProtectAddress(parsed.selector, address, err) << "\n";
   return kExitOk;
 }
 
-// Writes bu and bul into the settings file in place; the rest of the file
-// stays as the deployer wrote it.
+// The package ships the settings file as a link to its conffile. Writing at a
+// link whose target is missing would put a plain file in its place, which the
+// next upgrade turns back into the link: the address would be lost.
+void RefuseDanglingLink(const std::string& path, std::ostream& err) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(path, ec) || std::filesystem::exists(path, ec)) return;
+  err << kToolName << ": " << path << " is a link to "
+      << std::filesystem::read_symlink(path, ec).string()
+      << ", which does not exist; nothing written\n";
+  throw ToolExit{kExitUsage};
+}
+
+// Writes bu and bul into the settings file in place (through a link, into
+// the file it points at); the rest of the file stays as the deployer wrote it.
 int SetAddressCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                      const std::string& programFolder) {
-  const ProtectedAddress protectedAddress =
-      ParseAddressArguments(args, err, kSetAddressDefaultSelector, true);
-  const std::string path =
-      protectedAddress.file ? *protectedAddress.file : SettingsFilePath(programFolder);
+                      const std::string& programFolder, int input) {
+  const AddressArguments parsed = ParseAddressArguments(args, err, true);
+  const std::string path = parsed.file ? *parsed.file : SettingsFilePath(programFolder);
+  RefuseDanglingLink(path, err);
+  std::string address;
+  WipeOnExit wipeAddress(address);
+  TakeAddress(args, parsed, input, err, address);
+  const std::string bu = ProtectAddress(parsed.selector, address, err);
   try {
-    SetIniFileValues(
-        path, "sys",
-        {{"bu", protectedAddress.bu}, {"bul", std::to_string(protectedAddress.selector)}});
+    SetIniFileValues(path, "sys", {{"bu", bu}, {"bul", std::to_string(parsed.selector)}});
   } catch (const std::exception& e) {
     Failure(err, std::string("cannot write the address: ") + e.what());
   }
-  out << "wrote bu and bul (" << protectedAddress.selector << ") to " << path << "\n";
+  out << "wrote bu and bul (" << parsed.selector << ") to " << path << "\n";
   return kExitOk;
 }
 
@@ -243,7 +362,7 @@ int CheckCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   if (s.sys.bul < 1 || s.sys.bul > 9) {
     err << "note: bul " << s.sys.bul << " selects the built-in default address; bu is not used\n";
   }
-  WarnOnUncheckableLength(s.sys.bul, length, err);
+  WarnIfNewWindowsCannotOpen(s.sys.bul, length, err);
   return kExitOk;
 }
 
@@ -253,22 +372,25 @@ std::string ConfigToolUsage() {
   return "usage: station-shell-config COMMAND [ARGS]\n"
          "\n"
          "  settings [FILE]                  print the effective settings as JSON\n"
-         "  encode [--selector N] ADDRESS    print the protected text (bu) for ADDRESS;\n"
-         "                                   with N (bul) in 1..9 ADDRESS must end with\n"
-         "                                   that selector's built-in ending\n"
-         "  set-address [--selector N] ADDRESS [FILE]\n"
-         "                                   write bu and bul for ADDRESS into the settings\n"
-         "                                   file in place (N defaults to 4: ADDRESS as given)\n"
+         "  encode [--selector N] -          print the protected text (bu) for the address\n"
+         "                                   read from standard input; N (bul) is 1..9 and\n"
+         "                                   the address must end with that selector's\n"
+         "                                   built-in ending (N defaults to 4: none)\n"
+         "  set-address [--selector N] - [FILE]\n"
+         "                                   write bu and bul for the address read from\n"
+         "                                   standard input into the settings file in place\n"
          "  check [--show] [FILE]            check that bu and bul decode; --show prints\n"
          "                                   the plain address\n"
          "  --version                        print the version\n"
          "  --help                           print this help\n"
          "\n"
+         "The address is read up to its line end; a terminal is asked for it without\n"
+         "echo, also when - is left out. Only selectors 1 and 2 let pages open windows.\n"
          "FILE defaults to CustomCache/EBWebView/WebView2Setting in this program's folder.\n";
 }
 
 int RunConfigTool(std::vector<std::string> args, std::ostream& out, std::ostream& err,
-                  const std::string& programFolder) {
+                  const std::string& programFolder, int input) {
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") {
       out << ConfigToolUsage();
@@ -283,8 +405,8 @@ int RunConfigTool(std::vector<std::string> args, std::ostream& out, std::ostream
     if (args.empty()) UsageError(err, "no command given");
     const std::string& command = args[0];
     if (command == "settings") return SettingsCommand(args, out, err, programFolder);
-    if (command == "encode") return EncodeCommand(args, out, err);
-    if (command == "set-address") return SetAddressCommand(args, out, err, programFolder);
+    if (command == "encode") return EncodeCommand(args, out, err, input);
+    if (command == "set-address") return SetAddressCommand(args, out, err, programFolder, input);
     if (command == "check") return CheckCommand(args, out, err, programFolder);
     UsageError(err, "unknown command '" + command + "'");
   } catch (const ToolExit& exit) {

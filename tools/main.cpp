@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -13,5 +15,5 @@ int main(int argc, char** argv) {
   const std::string programFolder = ec ? std::string(".") : exe.parent_path().string();
 
   std::vector<std::string> args(argv + 1, argv + argc);
-  return RunConfigTool(std::move(args), std::cout, std::cerr, programFolder);
+  return RunConfigTool(std::move(args), std::cout, std::cerr, programFolder, STDIN_FILENO);
 }

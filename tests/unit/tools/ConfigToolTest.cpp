@@ -1,9 +1,12 @@
 // The tool run in-process, through RunConfigTool.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,13 +20,24 @@
 
 namespace {
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
 class ConfigToolTest : public testing::Test {
  protected:
-  ToolRun Run(std::vector<std::string> args) {
+  // input, when given, is the tool's standard input.
+  ToolRun Run(std::vector<std::string> args, const std::optional<std::string>& input = {}) {
     std::ostringstream out;
     std::ostringstream err;
+    int fd = -1;
+    if (input) fd = open(folder_.Write("stdin", *input).c_str(), O_RDONLY | O_CLOEXEC);
     ToolRun run;
-    run.code = RunConfigTool(std::move(args), out, err, programFolder_);
+    run.code = RunConfigTool(std::move(args), out, err, programFolder_, fd);
+    if (fd >= 0) close(fd);
     run.out = out.str();
     run.err = err.str();
     return run;
@@ -42,7 +56,8 @@ class ConfigToolTest : public testing::Test {
 
   // encode, then check --show of a settings file holding the result.
   ToolRun EncodeThenCheck(std::int32_t selector, const std::string& address) {
-    const ToolRun encoded = Run({"encode", "--selector", std::to_string(selector), address});
+    const ToolRun encoded =
+        Run({"encode", "--selector", std::to_string(selector), "-"}, address + "\n");
     EXPECT_EQ(encoded.code, 0) << encoded.err;
     std::string bu = encoded.out;
     if (!bu.empty() && bu.back() == '\n') bu.pop_back();
@@ -149,15 +164,73 @@ TEST_F(ConfigToolTest, EncodeThenCheckRoundTrips) {
   }
 }
 
-TEST_F(ConfigToolTest, SelectorZeroUsesTheDefaultAddressAndSaysSo) {
-  const ToolRun encoded = Run({"encode", "--selector", "0", "http://10.20.30.40/fees"});
-  EXPECT_EQ(encoded.code, 0);
-  EXPECT_NE(encoded.err.find("default address"), std::string::npos) << encoded.err;
-
-  const ToolRun run = EncodeThenCheck(0, "http://10.20.30.40/fees");
+TEST_F(ConfigToolTest, CheckOfSelectorZeroSaysTheDefaultAddressIsUsed) {
+  const std::string file =
+      WriteSettings("[sys]\nbul=0\nbu=" + EncodeProtectedText("http://10.20.30.40/fees") + "\n");
+  const ToolRun run = Run({"check", "--show", file});
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.out, "ok\n" + DecodeAddress("", 0) + "\n");
   EXPECT_NE(run.err.find("default address"), std::string::npos) << run.err;
+}
+
+// The shell reads bul modulo 13 and uses bu only for 1-9; only 1 and 2 let
+// pages open windows.
+TEST_F(ConfigToolTest, SelectorsAreTakenAsTheShellReadsThem) {
+  enum Outcome { kQuiet, kWarnsWindows, kRefused };
+  const struct {
+    std::vector<std::string> selector;  // the option, none for the default
+    std::int32_t bul;                   // as written and read by the shell
+    Outcome outcome;
+  } cases[] = {
+      {{"--selector", "1"}, 1, kQuiet},
+      {{"--selector=2"}, 2, kQuiet},
+      {{"--selector", "14"}, 1, kQuiet},
+      {{"--selector", "3"}, 3, kWarnsWindows},
+      {{}, 4, kWarnsWindows},
+      {{"--selector", "9"}, 9, kWarnsWindows},
+      {{"--selector", "22"}, 9, kWarnsWindows},
+      {{"--selector", "0"}, 0, kRefused},
+      {{"--selector", "10"}, 10, kRefused},
+      {{"--selector", "12"}, 12, kRefused},
+      {{"--selector", "13"}, 0, kRefused},
+      {{"--selector", "26"}, 0, kRefused},
+      {{"--selector", "-1"}, -1, kRefused},
+      {{"--selector=-14"}, -1, kRefused},
+  };
+  const std::string content = "[sys]\nbul=2\nbu=00\n";
+  for (const auto& c : cases) {
+    for (const std::string command : {"encode", "set-address"}) {
+      SCOPED_TRACE(command + " " + (c.selector.empty() ? "(default)" : c.selector.back()));
+      const std::string address = "http://127.0.0.1" + SelectorEnding(c.bul);
+      const std::string file = WriteSettings(content);
+      std::vector<std::string> args = {command};
+      args.insert(args.end(), c.selector.begin(), c.selector.end());
+      args.push_back("-");
+      if (command == "set-address") args.push_back(file);
+      const ToolRun run = Run(args, address + "\n");
+
+      if (c.outcome == kRefused) {
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("default address"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("1-9"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile(file), content);
+        continue;
+      }
+      EXPECT_EQ(run.code, 0) << run.err;
+      if (c.outcome == kQuiet) {
+        EXPECT_EQ(run.err, "");
+      } else {
+        EXPECT_NE(run.err.find("window.open children will not open"), std::string::npos) << run.err;
+      }
+      if (command == "encode") {
+        EXPECT_EQ(run.out, EncodeProtectedText("http://127.0.0.1") + "\n");
+      } else {
+        EXPECT_NE(ReadFile(file).find("bul=" + std::to_string(c.bul) + "\n"), std::string::npos);
+        EXPECT_EQ(Run({"check", "--show", file}).out, "ok\n" + address + "\n");
+      }
+    }
+  }
 }
 
 TEST_F(ConfigToolTest, EncodeOutputIsTheProtectedText) {
@@ -174,9 +247,9 @@ TEST_F(ConfigToolTest, EncodeOutputIsTheProtectedText) {
 
 TEST_F(ConfigToolTest, LengthsTheCheckCannotMatchAreWarnedAbout) {
   const std::string longer = "https://fees.example.org" + SelectorEnding(1);
-  const ToolRun encoded = Run({"encode", "--selector", "1", longer});
+  const ToolRun encoded = Run({"encode", "--selector", "1", "-"}, longer);
   EXPECT_EQ(encoded.code, 0);
-  EXPECT_NE(encoded.err.find("warning"), std::string::npos) << encoded.err;
+  EXPECT_NE(encoded.err.find("bytes long"), std::string::npos) << encoded.err;
 
   const ToolRun checked = EncodeThenCheck(1, longer);
   EXPECT_EQ(checked.code, 0);
@@ -263,13 +336,6 @@ TEST_F(ConfigToolTest, BadUsageGivesUsageOnStderr) {
     EXPECT_NE(run.err.find("usage:"), std::string::npos) << run.err;
   }
   EXPECT_NE(Run({"frobnicate"}).err.find("unknown command 'frobnicate'"), std::string::npos);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 TEST_F(ConfigToolTest, SetAddressWritesTheSettingsInPlaceAndTheShellDecodesThem) {
