@@ -13,6 +13,7 @@
 #include "childwindow/uwin.h"
 #include "fuzz/FuzzShell.h"
 #include "mainwindow/uMain.h"
+#include "shellwindow/WindowTable.h"
 
 namespace {
 
