@@ -9,6 +9,7 @@
 #include "protect/mnulr.h"
 #include "settings/Settings.h"
 #include "shellwindow/ShellWindow.h"
+#include "shellwindow/WindowServices.h"
 #include "shellwindow/WindowTable.h"
 
 using namespace platform;

@@ -11,6 +11,7 @@
 #include "bridge/Speech.h"
 #include "shellwindow/ShellWindow.h"
 #include "shellwindow/WindowMessages.h"
+#include "shellwindow/WindowServices.h"
 #include "shellwindow/WindowTable.h"
 
 using namespace platform;

@@ -23,8 +23,7 @@ constexpr RecoveryPolicy::Plan kChildRecovery{3, 60 * 1000, "page loaded again",
 
 TFWIN::TFWIN(TForm* owner)
     : TFWINLayout(owner),
-      ShellWindow(Parts{*this, WVBrowser1, WVWindowParent1, Panel1, plMax, plMax2, imgMin, imgMax,
-                        imgMax2, imgCls},
+      ShellWindow(Parts{*this, WVBrowser1, plMax, plMax2, imgMin, imgMax, imgMax2, imgCls},
                   kChildRecovery) {
   OnCreate = [this](TForm& f) { FormCreate(f); };
   OnShow = [this](TForm& f) { FormShow(f); };

@@ -37,8 +37,7 @@ std::string LocalAssetsFolder() { return InstallationPaths().localAssetsFolder; 
 
 TFMain::TFMain(TForm* owner)
     : TFMainLayout(owner),
-      ShellWindow(Parts{*this, WVBrowser1, WVWindowParent1, Panel1, plMax, plMax2, imgMin, imgMax,
-                        imgMax2, imgCls},
+      ShellWindow(Parts{*this, WVBrowser1, plMax, plMax2, imgMin, imgMax, imgMax2, imgCls},
                   kMainRecovery) {
   FMain = this;
   SetMainWindow(this);
@@ -79,7 +78,7 @@ void TFMain::StopTimers() {
 
 void TFMain::FormCreate(TForm&) {
   const ShellSettings& settings = Settings();
-  WindowCounter = 1;  // the main window is window 1
+  WindowCounter = kMainWindowNumber;
 
   // The border width insets the aligned children: a frame in the form colour.
   Color = settings.formBgColor;

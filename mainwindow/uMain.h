@@ -9,6 +9,7 @@
 #include "platform/toolkit/Automation.h"
 #include "platform/toolkit/WindowSystem.h"
 #include "shellwindow/ShellWindow.h"
+#include "shellwindow/WindowTable.h"
 
 class TFMain : public TFMainLayout, public ShellWindow {
  public:
@@ -19,7 +20,7 @@ class TFMain : public TFMainLayout, public ShellWindow {
   std::unique_ptr<platform::IAutomationObject> Voice;
 
   // ShellWindow: window 1, opened by nobody; its children belong to the application.
-  std::int32_t Number() const override { return 1; }
+  std::int32_t Number() const override { return kMainWindowNumber; }
   std::string LogName() const override { return "main window"; }
   ShellWindow* Opener() const override { return nullptr; }
   bool Closing() const override { return false; }

@@ -29,7 +29,6 @@ class RecoveryPolicy {
   // One more end of the process, now: what the window does about it. Each end
   // is forgotten withinMs later, by a timer of the loop.
   Step ProcessEnded();
-  const Plan& plan() const { return plan_; }
   const char* WordsFor(Step step) const {
     return step == Step::kGiveUp ? plan_.giveUpWords : plan_.reloadWords;
   }

@@ -11,7 +11,6 @@
 
 #include "platform/browser/EventArgs.h"
 #include "platform/browser/WVBrowser.h"
-#include "platform/browser/WVWindowParent.h"
 #include "platform/toolkit/Controls.h"
 #include "platform/toolkit/Forms.h"
 #include "shellwindow/RecoveryPolicy.h"
@@ -22,8 +21,6 @@ class ShellWindow {
   struct Parts {
     platform::TForm& form;
     platform::TWVBrowser& browser;
-    platform::TWVWindowParent& browserHost;
-    platform::TPanel& splash;  // Panel1: the splash or wait panel over the page
     platform::TPanel& maxCell;
     platform::TPanel& restoreCell;
     platform::TImage& imgMin;

@@ -25,3 +25,9 @@ struct WindowServices {
 // The services of this run; each is null until start-up sets them.
 const WindowServices& Services();
 void SetWindowServices(const WindowServices& services);
+
+// Opens a child window for the "url" parameters of window openerNumber's
+// page (nothing before start-up has set the opener); requester is the window
+// whose page asked: it sizes and owns the child.
+void OpenChildWindowFor(const nlohmann::json& params, std::int32_t openerNumber,
+                        ShellWindow& requester);

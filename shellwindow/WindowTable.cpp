@@ -1,7 +1,6 @@
 #include "shellwindow/WindowTable.h"
 
 #include "shellwindow/ShellWindow.h"
-#include "shellwindow/WindowServices.h"
 
 using namespace platform;
 
@@ -43,21 +42,10 @@ ShellWindow* WindowByNumber(std::int64_t number) {
   return ChildWindows[number];
 }
 
+// The table answers null for any number that is not a child's.
 void ShowChildModal(TMessage& msg) {
-  if (msg.WParam <= 1 || msg.WParam > static_cast<std::uintptr_t>(kLastChildWindowNumber)) return;
+  if (msg.WParam > static_cast<std::uintptr_t>(kLastChildWindowNumber)) return;
   if (ShellWindow* child = ChildWindows[static_cast<std::int64_t>(msg.WParam)]) {
     child->Form().ShowModal();
   }
 }
-
-void OpenChildWindowFor(const nlohmann::json& params, std::int32_t openerNumber,
-                        ShellWindow& requester) {
-  if (const auto open = Services().openChildWindow) open(params, openerNumber, requester);
-}
-
-namespace {
-WindowServices services;
-}  // namespace
-
-const WindowServices& Services() { return services; }
-void SetWindowServices(const WindowServices& newServices) { services = newServices; }

@@ -4,7 +4,6 @@
 // mean" is answered here and nowhere else.
 #include <array>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 
 #include "platform/toolkit/Forms.h"
 
@@ -44,9 +43,3 @@ ShellWindow* WindowByNumber(std::int64_t number);
 
 // WM_SHOWCHILDMODAL (wParam: a child window number): shows that child modally.
 void ShowChildModal(platform::TMessage& msg);
-
-// Opens a child window for the "url" parameters of window openerNumber's
-// page, through the opener start-up handed in (WindowServices); requester is
-// the window whose page asked (it sizes and owns the child).
-void OpenChildWindowFor(const nlohmann::json& params, std::int32_t openerNumber,
-                        ShellWindow& requester);

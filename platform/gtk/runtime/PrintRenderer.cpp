@@ -220,10 +220,11 @@ void PrintRenderer::RenderSnapshot(const std::string& html, std::optional<PrintF
   if (fonts) {
     loading->processOfItsOwn = runtime_.StartWebProcessWithFonts(fonts->configFile, makeView);
     // Not started for this view: nothing reads the fonts, the print uses the system's.
-    if (!loading->processOfItsOwn)
-      RemovePrintFonts(*fonts);
-    else
+    if (loading->processOfItsOwn) {
       loading->fonts = std::move(fonts);
+    } else {
+      RemovePrintFonts(*fonts);
+    }
   } else {
     makeView();
   }

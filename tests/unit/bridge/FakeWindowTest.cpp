@@ -29,7 +29,6 @@ struct FakeLayout : TForm {
     host.Align = TAlign::alClient;
   }
   TWVWindowParent host{this, "host"};
-  TPanel splash{this, "splash"};
   TPanel strip{this, "strip"};
   TPanel maxCell{&strip, "maxCell"};
   TPanel restoreCell{&strip, "restoreCell"};
@@ -45,8 +44,7 @@ class FakeWindow : public FakeLayout, public ShellWindow {
  public:
   FakeWindow(std::int32_t number, ShellWindow* opener)
       : FakeLayout(number),
-        ShellWindow(Parts{*this, browser, host, splash, maxCell, restoreCell, imgMin, imgMax,
-                          imgMax2, imgCls},
+        ShellWindow(Parts{*this, browser, maxCell, restoreCell, imgMin, imgMax, imgMax2, imgCls},
                     RecoveryPolicy::Plan{}),
         number_(number),
         opener_(opener) {}
