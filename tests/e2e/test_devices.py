@@ -5,12 +5,13 @@ import os
 import pwd
 import re
 import shutil
+import signal
 import subprocess
 import time
 import unittest
 from pathlib import Path
 
-from shellharness import SCREEN, ShellTestCase, wait_until
+from shellharness import SCREEN, ShellTestCase, support_log, wait_until
 
 PRINT_FAILED = "打印时出现错误，请检查"
 SPEECH_UNAVAILABLE = "语音服务不可用"
@@ -204,13 +205,7 @@ class SpeechTest(ShellTestCase):
         server = self.start_server()
         copy = self.make_copy()
         copy.write_settings(server.origin + "/tolls", selector=4)
-        # The speech service the shell starts reads this user configuration: its only
-        # voice writes what it is asked to say into a file instead of a sound card.
-        spoken = self.tmp / "spoken.txt"
-        config = copy.home_dir / ".config" / "speech-dispatcher"
-        (config / "modules").mkdir(parents=True)
-        (config / "speechd.conf").write_text(SPEECHD_CONF)
-        (config / "modules" / "recorder.conf").write_text(RECORDER_CONF.format(spoken=spoken))
+        spoken = self.recording_voice(copy)
         copy.start(self.display)
         self.wait_ready(server)
 
@@ -221,7 +216,7 @@ class SpeechTest(ShellTestCase):
                 wait_until(lambda: spoken.exists() and text in spoken.read_text("utf-8"), 30,
                            interval=0.3, what=f"the speech service to say {text}")
 
-    def test_an_unreachable_speech_service_is_reported_and_the_shell_goes_on(self):
+    def test_an_unreachable_speech_service_is_reported_once_and_the_shell_goes_on(self):
         server = self.start_server()
         copy = self.make_copy()
         copy.write_settings(server.origin + "/tolls", selector=4)
@@ -234,19 +229,56 @@ class SpeechTest(ShellTestCase):
         self.wait_message_box(proc, SPEECH_UNAVAILABLE + ": ", timeout=30, prefix=True)
         self.screenshot("speech-unavailable")
         self.dismiss_box(proc)
-        # ... and each Speak then fails with the same reason; the shell goes on.
-        server.send("main", "post", msg={"do": "Speak", "Speak": {"txt": "请缴费"}})
-        self.wait_message_box(proc, SPEECH_UNAVAILABLE + ": ", prefix=True)
-        # The voice reports its failures in the order they happened: a second report
-        # of the start's failure would have come before this one.
+        # ... and each Speak then tries the service again; while it stays away, the
+        # failures go to the support log, not one message box per Speak.
+        for _ in range(3):
+            server.send("main", "post", msg={"do": "Speak", "Speak": {"txt": "请缴费"}})
+        self.wait_log(proc, "^speech-failed: " + SPEECH_UNAVAILABLE, count=3)
         reports = self.wait_log(proc, "^error-shown: " + SPEECH_UNAVAILABLE)
-        self.assertEqual(2, len(reports), f"the start's failure is reported once: {reports}")
-        self.assertEqual(1, len(self.message_boxes(proc)), "one message box at a time")
-        self.dismiss_box(proc)
+        self.assertEqual(1, len(reports), f"one report for the whole episode: {reports}")
+        self.assertEqual([], self.message_boxes(proc))
         main = self.main_window(proc)
         server.send("main", "post", msg={"do": "Min"})
         wait_until(lambda: self.display.iconic(main), 10,
                    what="the window to obey the page after the failures")
+
+    def test_speech_goes_on_after_the_service_restarts(self):
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        spoken = self.recording_voice(copy)
+        proc = copy.start(self.display, accessible=True)
+        self.wait_ready(server)
+        self.say(server, spoken, "请苏A12345车主到1号窗口缴费")
+
+        # The service ends under the shell's connection (an upgrade, a crash, its idle
+        # timeout); the next texts reach the service the shell starts again.
+        pid_file = copy.runtime_dir / "speech-dispatcher" / "pid" / "speech-dispatcher.pid"
+        service = int(pid_file.read_text().strip())
+        os.kill(service, signal.SIGKILL)
+        wait_until(lambda: not os.path.exists(f"/proc/{service}"), 10,
+                   what="the speech service to end")
+        for text in ("请苏B00001车主缴费", "请苏B00002车主缴费", "请苏B00003车主缴费"):
+            self.say(server, spoken, text)
+        self.assertIsNone(proc.poll(), "the shell outlives its speech service")
+        self.assertEqual([], [line for line in support_log(proc)
+                              if line.startswith(("error-shown", "speech-failed"))])
+        self.assertEqual([], self.message_boxes(proc))
+
+    def recording_voice(self, copy):
+        """Configures the speech service the shell starts so that its only voice writes
+        what it is asked to say into a file instead of a sound card; the file."""
+        spoken = self.tmp / "spoken.txt"
+        config = copy.home_dir / ".config" / "speech-dispatcher"
+        (config / "modules").mkdir(parents=True)
+        (config / "speechd.conf").write_text(SPEECHD_CONF)
+        (config / "modules" / "recorder.conf").write_text(RECORDER_CONF.format(spoken=spoken))
+        return spoken
+
+    def say(self, server, spoken, text):
+        server.send("main", "post", msg={"do": "Speak", "Speak": {"txt": text}})
+        wait_until(lambda: spoken.exists() and text in spoken.read_text("utf-8"), 30,
+                   interval=0.3, what=f"the speech service to say {text}")
 
     def message_boxes(self, proc):
         """The shell's visible windows smaller than half the screen (its message boxes)."""
