@@ -78,6 +78,7 @@ class WebKitRuntime : public BrowserRuntime {
   static void InitializeWebProcess(WebKitWebContext* context, gpointer self);
   GVariant* AssetHostsVariant() const;
   void CreateContext();
+  void EnableSandbox();
 
   std::string userDataFolder_;
   std::string extensionsFolder_;  // the web process extension

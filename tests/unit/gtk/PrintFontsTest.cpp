@@ -104,9 +104,17 @@ TEST(MakePrintFontsTest, ThePrintGetsTheSameFontsCutDown) {
     GTEST_SKIP() << "the CJK font here is small (" << chinese.file << "): nothing to cut";
   }
 
+  TempFolder parent;
+  SetPrintFontsParent(parent.Root());
   std::optional<PrintFonts> fonts = MakePrintFonts(kReceipt, {kPageFamilies});
+  SetPrintFontsParent("");
   ASSERT_TRUE(fonts);
   ASSERT_FALSE(fonts->subsets.empty());
+  // In the per-user parent the sandboxed web processes may read, private.
+  EXPECT_EQ(std::filesystem::path(fonts->folder).parent_path(), parent.Root());
+  struct stat folder {};
+  ASSERT_EQ(lstat(fonts->folder.c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
   for (const FontSubset& subset : fonts->subsets) {
     EXPECT_LT(SizeOf(subset.file) * 20, SizeOf(subset.original.file)) << subset.original.file;
   }
@@ -176,7 +184,15 @@ TEST(MakePrintFontsTest, NothingWhenThePageUsesNoBigFont) {
   if (SizeOf(latin.file) >= static_cast<off_t>(kSubsetFromBytes)) {
     GTEST_SKIP() << "the monospace font here is big (" << latin.file << ")";
   }
+  TempFolder parent;
+  SetPrintFontsParent(parent.Root());
   EXPECT_FALSE(MakePrintFonts("<pre>fee 120</pre>", {"monospace"}));
+  SetPrintFontsParent("");
+}
+
+TEST(MakePrintFontsTest, NothingWithoutAParentFolder) {
+  SetPrintFontsParent("");
+  EXPECT_FALSE(MakePrintFonts(kReceipt, {kPageFamilies}));
 }
 
 // A process id that no process has now: a child's, once it has been reaped.
