@@ -199,7 +199,6 @@ class HardeningTest(ShellTestCase):
         planted.write_text(self.SECRET, encoding="utf-8")
         proc = copy.start(self.display)
         self.wait_ready(server)
-        self.wait_log(proc, r"^web-sandbox: on$")
 
         # What the page may try itself: the browser's rules refuse it already.
         server.send("main", "readFile", url=planted.as_uri())
@@ -217,6 +216,7 @@ class HardeningTest(ShellTestCase):
                              f"web process {pid} sees the user's home")
             self.assertNotEqual(os.readlink(f"/proc/{proc.pid}/ns/mnt"),
                                 os.readlink(f"/proc/{pid}/ns/mnt"))
+        self.wait_log(proc, r"^web-sandbox: on$")
 
     def test_the_sandbox_off_is_said_once_and_the_shell_runs(self):
         server = self.start_server()
