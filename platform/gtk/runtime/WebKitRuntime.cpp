@@ -74,7 +74,10 @@ void SetAsideEarlierData(const std::string& userDataFolder, const std::string& d
 WebKitRuntime::WebKitRuntime(const RuntimeOptions& options)
     : userDataFolder_(options.userDataFolder),
       extensionsFolder_(options.browserDataFolder + "/" + kWebProcessFolder),
-      firstViewCompositing_(options.firstBrowserCompositing) {
+      firstViewCompositing_(options.firstBrowserCompositing),
+      // Asked now, on a thread of its own: bwrap takes some 40 ms to answer,
+      // while the shell makes its windows before the first view needs the answer.
+      sandboxProbe_(std::async(std::launch::async, [] { return SandboxUnavailableReason(); })) {
   struct stat info {};
   if (stat(extensionsFolder_.c_str(), &info) != 0) {
     g_warning("The web process extension folder %s is missing: pages cannot post messages and "
@@ -144,7 +147,7 @@ void WebKitRuntime::EnableSandbox() {
   // print below this one.
   std::string printFonts = userDataFolder_ + "/PrintFonts";
   if (g_mkdir_with_parents(printFonts.c_str(), 0700) == 0) SetPrintFontsParent(printFonts);
-  std::string reason = SandboxUnavailableReason();
+  std::string reason = sandboxProbe_.get();
   if (!reason.empty()) {
     LogRuntimeEvent(G_LOG_LEVEL_WARNING, "web-sandbox", "off: " + reason);
     return;
