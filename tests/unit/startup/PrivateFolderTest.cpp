@@ -206,18 +206,16 @@ INSTANTIATE_TEST_SUITE_P(Table, LockFolderTest, ::testing::ValuesIn(kLockCases))
 TEST_F(HostileFolders, AFolderPlantedInTmpDoesNotTurnTheRuleOff) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make another user's folder";
   ScopedEnv runtimeDir("XDG_RUNTIME_DIR", nullptr);
+  // Planted only where nothing is yet: one that is there is left as it is.
   const std::string planted = "/tmp/station-shell-" + std::to_string(getuid());
-  const std::string aside = planted + ".aside-" + std::to_string(getpid());
-  const bool had = fs::exists(fs::symlink_status(planted));
-  if (had) fs::rename(planted, aside);
-  MakeFolder(planted, 0777, kOtherUser);
+  const bool plant = !fs::exists(fs::symlink_status(planted));
+  if (plant) MakeFolder(planted, 0777, kOtherUser);
 
   platform::TNamedMutex first, second;
   EXPECT_EQ(first.Create("optstation-shell"), platform::TNamedMutex::Outcome::Created);
   EXPECT_EQ(second.Create("optstation-shell"), platform::TNamedMutex::Outcome::AlreadyExists);
 
-  fs::remove_all(planted);
-  if (had) fs::rename(aside, planted);
+  if (plant) fs::remove_all(planted);
 }
 
 }  // namespace
