@@ -5,8 +5,11 @@
 // Every verdict is held against GLib's URI parser (g_uri_parse: same scheme,
 // host and port). The intended differences, each checked where it applies:
 // - SameOrigin never says "same" where GLib says "different": it may only be
-//   stricter. A text GLib refuses (spaces, a second "@", bad escapes) is
-//   never the server's, so SameOrigin's own verdict on it is left alone.
+//   stricter. A text GLib refuses (spaces, bad escapes) is never the
+//   server's, so SameOrigin's own verdict on it is left alone.
+// - Browsers take the host after the last "@" of the authority, as
+//   SameOrigin does ("http://u@fees.station@evil/" is host evil); GLib takes
+//   it after the first. Authorities with two are left out.
 // - GLib decodes percent escapes in the host ("%61" is "a"); SameOrigin
 //   compares the host as written, so an escaped host is refused, not matched.
 // - Browsers end the authority at a backslash ("http://a\@b" is host a) and so
@@ -87,6 +90,18 @@ std::optional<GLibOrigin> GLibOriginOf(std::string_view text) {
   return origin;
 }
 
+std::string_view AuthorityOf(std::string_view text) {
+  const auto start = text.find("://");
+  if (start == std::string_view::npos) return {};
+  std::string_view authority = text.substr(start + 3);
+  return authority.substr(0, authority.find_first_of("/?#"));
+}
+
+bool TwoAtSigns(std::string_view text) {
+  const std::string_view authority = AuthorityOf(text);
+  return authority.find('@') != authority.rfind('@');
+}
+
 // The authority holds nothing that GLib and a browser read differently.
 bool PlainAuthority(std::string_view text) {
   const auto start = text.find("://");
@@ -94,10 +109,7 @@ bool PlainAuthority(std::string_view text) {
   for (char c : text.substr(0, start)) {
     if (!g_ascii_isalnum(c) && c != '+' && c != '-' && c != '.') return false;
   }
-  std::string_view authority = text.substr(start + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  if (authority.find('@') != authority.rfind('@')) return false;  // GLib refuses a second "@"
-  for (char c : authority) {
+  for (char c : AuthorityOf(text)) {
     if (!g_ascii_isalnum(c) && std::string_view(".-:[]@").find(c) == std::string_view::npos)
       return false;
   }
@@ -106,6 +118,7 @@ bool PlainAuthority(std::string_view text) {
 
 void CheckAgainstGLib(std::string_view a, std::string_view b, bool same) {
   if (a.find('\\') != std::string_view::npos || b.find('\\') != std::string_view::npos) return;
+  if (TwoAtSigns(a) || TwoAtSigns(b)) return;
   const std::optional<GLibOrigin> ga = GLibOriginOf(a);
   const std::optional<GLibOrigin> gb = GLibOriginOf(b);
   if (same && ga && gb) Check(*ga == *gb);
