@@ -80,6 +80,11 @@ std::string PrivateFolder(const std::string& root, const std::string& relative,
     problem = "no folder to make it in";
     return {};
   }
+  // The cache home itself may not be there yet on a new account.
+  for (std::size_t slash = root.find('/', 1); ; slash = root.find('/', slash + 1)) {
+    mkdir(root.substr(0, slash).c_str(), 0700);  // EEXIST for all but the missing ones
+    if (slash == std::string::npos) break;
+  }
   Descriptor folder(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat info {};
   if (folder.get() < 0 || fstat(folder.get(), &info) != 0) {

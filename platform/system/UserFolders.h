@@ -26,8 +26,9 @@ std::string HomeCache();
 // folder itself when it is ours). Checked on the opened folders, so a link or
 // a folder another user made first is refused, not followed. Empty, with
 // `problem` saying why, when that cannot be had: the caller then looks
-// elsewhere. root itself is the user's choice (a cache home) and may be shared
-// with others, if only its sticky bit keeps them from renaming what is ours.
+// elsewhere. root itself is the user's choice (a cache home, made 0700 when
+// missing) and may be shared with others, if only its sticky bit keeps them
+// from renaming what is ours.
 std::string PrivateFolder(const std::string& root, const std::string& relative,
                           std::string& problem);
 

@@ -148,6 +148,16 @@ TEST_F(HostileFolders, ALinkedFolderKeepsItsMode) {
   EXPECT_EQ(ModeOf(Shared("elsewhere")), 0755u) << "the mode is never set through a link";
 }
 
+// A new account: no ~/.cache yet.
+TEST_F(HostileFolders, TheHomesCacheIsMadeWhenMissing) {
+  ScopedEnv noXdg("XDG_CACHE_HOME", nullptr);
+  fs::remove(Home(""));
+  std::string problems;
+  EXPECT_EQ(PrivateUserDataFolder(kInstance, problems),
+            Home(std::string("station-shell/") + kInstance)) << problems;
+  EXPECT_EQ(ModeOf(home.Path(".cache")), 0700u);
+}
+
 class LockFolderTest : public HostileFolders, public ::testing::WithParamInterface<HostileCase> {
  protected:
   ScopedEnv runtimeDir{"XDG_RUNTIME_DIR", nullptr};  // su, xrdp, startx
