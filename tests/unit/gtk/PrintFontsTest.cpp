@@ -212,7 +212,7 @@ TEST(RemoveStalePrintFontsTest, RemovesOnlyFoldersOfEndedShells) {
   ASSERT_TRUE(std::filesystem::create_directory(elsewhere));
   const std::string kept = tmp.Write("elsewhere/keep", "x");
 
-  enum class Kind { Folder, File, Link };
+  enum class Kind { Folder, File, Link, OtherUsersFolder };
   struct Case {
     std::string name;
     Kind kind;
@@ -228,6 +228,8 @@ TEST(RemoveStalePrintFontsTest, RemovesOnlyFoldersOfEndedShells) {
       {"station-shell-print-fonts--a1B2c3", Kind::Folder, false},
       {"station-shell-print-fonts-99999999999-x", Kind::Folder, false},  // not a process id
       {"other-" + ended + "-a1B2c3", Kind::Folder, false},
+      // Checked on the opened folder, not by name: another user's stays.
+      {"station-shell-print-fonts-" + ended + "-theirs", Kind::OtherUsersFolder, false},
   };
   for (const Case& c : cases) {
     switch (c.kind) {
@@ -243,12 +245,19 @@ TEST(RemoveStalePrintFontsTest, RemovesOnlyFoldersOfEndedShells) {
       case Kind::Link:
         std::filesystem::create_directory_symlink(elsewhere, tmp.Path(c.name));
         break;
+      case Kind::OtherUsersFolder:
+        ASSERT_TRUE(std::filesystem::create_directory(tmp.Path(c.name)));
+        // Without root it cannot be another user's: then it is this user's, and goes.
+        if (geteuid() != 0 || chown(tmp.Path(c.name).c_str(), 65534, 65534) != 0)
+          std::filesystem::remove(tmp.Path(c.name));
+        break;
     }
   }
 
   RemoveStalePrintFonts(tmp.Root());
 
   for (const Case& c : cases) {
+    if (c.kind == Kind::OtherUsersFolder && geteuid() != 0) continue;
     EXPECT_EQ(!std::filesystem::exists(std::filesystem::symlink_status(tmp.Path(c.name))),
               c.removed)
         << c.name;
