@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libspeechd-dev
+  # run: the web processes' sandbox (WebKit starts them through bubblewrap)
+  bubblewrap xdg-dbus-proxy
   libcups2-dev  # printing: the CUPS client library submits the jobs
   libharfbuzz-dev libfontconfig-dev  # printing: a print's fonts cut to its characters
   # the fuzz targets: clang with libFuzzer and its sanitizer run-times

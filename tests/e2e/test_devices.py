@@ -4,7 +4,6 @@ scripts/printer.sh) and speech through the speech service."""
 import os
 import pwd
 import re
-import shutil
 import signal
 import subprocess
 import time
@@ -91,14 +90,17 @@ class PrintTest(ShellTestCase):
         first print also clears what a shell that ended mid-print left behind."""
         ended = subprocess.Popen(["true"])
         ended.wait()
-        stale = Path(f"/tmp/station-shell-print-fonts-{ended.pid}-e2e")
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        # The print fonts live in one folder of the user's, below the browser's data.
+        fonts = copy.folder / "CustomCache" / "PrintFonts"
+        stale = fonts / f"station-shell-print-fonts-{ended.pid}-e2e"
         (stale / "cache").mkdir(parents=True)
         (stale / "0.font").write_bytes(b"font")
-        self.addCleanup(shutil.rmtree, stale, ignore_errors=True)
-        server = self.start_server()
-        copy, proc = self.shell_on(server)
+        copy.start(self.display)
         self.wait_ready(server)
-        leftovers = lambda: sorted(Path("/tmp").glob("station-shell-print-fonts-*"))
+        leftovers = lambda: sorted(fonts.glob("station-shell-print-fonts-*"))
         before = set(leftovers())
         for _ in range(3):
             server.send("main", "post", msg={"do": "Print", "Print": {}})
