@@ -228,30 +228,35 @@ class HardeningTest(ShellTestCase):
         self.assertEqual(["web-sandbox: off: WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set"],
                          lines)
 
+    @staticmethod
+    def stored_on_disk(copy):
+        """Both stores of the copy's browser data hold the value "operator A" in their
+        files (as UTF-16 or Latin-1)."""
+        data = copy.folder / "CustomCache" / "WebKit" / "Data"
+        files = [p for p in data.rglob("*") if p.is_file()] if data.exists() else []
+        forms = ("operator A".encode("utf-16-le"), b"operator A")
+
+        def holds(kind):
+            return any(form in p.read_bytes() for p in files if kind in str(p).lower()
+                       for form in forms)
+        return holds("localstorage") and holds("indexeddb")
+
+    def store_operator(self, server, copy):
+        server.send("main", "store", value="operator A")
+        server.wait_event("stored", 20, win="main")
+        wait_until(lambda: self.stored_on_disk(copy), 30, interval=0.5,
+                   what="the page's data on disk")
+
     def test_what_a_page_stored_is_gone_at_the_next_start(self):
         server = self.start_server()
         copy = self.make_copy()
         copy.write_settings(server.origin + "/tolls", selector=4)
-        data = copy.folder / "CustomCache" / "WebKit" / "Data"
-
-        def stored_on_disk():
-            """Both stores hold the value in their files (as UTF-16 or Latin-1)."""
-            files = [p for p in data.rglob("*") if p.is_file()] if data.exists() else []
-            forms = ("operator A".encode("utf-16-le"), b"operator A")
-
-            def holds(kind):
-                return any(form in p.read_bytes() for p in files if kind in str(p).lower()
-                           for form in forms)
-            return holds("localstorage") and holds("indexeddb")
-
         first = copy.start(self.display, "first")
         self.wait_ready(server)
-        server.send("main", "store", value="operator A")
-        server.wait_event("stored", 20, win="main")
+        self.store_operator(server, copy)
         server.send("main", "stored")
         self.assertEqual({"localStorage": "operator A", "indexedDB": "operator A"},
                          server.wait_event("found", 20, win="main")["value"])
-        wait_until(stored_on_disk, 30, interval=0.5, what="the page's data on disk")
         copy.stop_all()
         self.assertTrue(first.poll() is not None)
 
@@ -261,6 +266,21 @@ class HardeningTest(ShellTestCase):
         server.send("main", "stored")
         self.assertEqual({"localStorage": None, "indexedDB": None},
                          server.wait_event("found", 20, win="main")["value"])
+
+    def test_a_second_copy_of_the_folder_leaves_the_running_ones_data(self):
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4, sys={"onlyOne": "no"})
+        first = copy.start(self.display, "first")
+        self.wait_ready(server)
+        self.store_operator(server, copy)
+
+        server.forget()
+        second = copy.start(self.display, "second")
+        self.wait_ready(server)
+        self.assertTrue(self.stored_on_disk(copy), "the first copy's data is still there")
+        self.wait_log(second, "^browser-data: another copy of this folder runs")
+        self.assertIsNone(first.poll())
 
 
 class CloseTest(ShellTestCase):

@@ -1,7 +1,10 @@
 #include "platform/gtk/runtime/WebKitRuntime.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -48,7 +51,29 @@ constexpr char kSetAsidePrefix[] = "WebKit.old-";
 // data folder is moved aside before the context opens it, and removed on a
 // thread of its own, as a full disk cache takes longer to delete than the
 // first page takes to load. Folders a run ended before removing go too.
+//
+// Two copies of one folder may run side by side (onlyOne=0): the data is the
+// earlier run's only when no other copy uses it now. Each copy holds a shared
+// lock on the folder's lock file for its whole run; the one that gets it
+// alone first is the only user.
+bool NoOtherCopyUses(const std::string& userDataFolder) {
+  // Never closed: the lock is the process's until it ends.
+  int fd = open((userDataFolder + "/WebKit.lock").c_str(),
+                O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;  // unknown: keep what is there
+  bool alone = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  // Another copy's exclusive hold lasts only while it sets its data aside.
+  while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+  }
+  return alone;
+}
+
 void SetAsideEarlierData(const std::string& userDataFolder, const std::string& dataFolder) {
+  if (!NoOtherCopyUses(userDataFolder)) {
+    LogRuntimeEvent(G_LOG_LEVEL_MESSAGE, "browser-data",
+                    "another copy of this folder runs: its data is kept");
+    return;
+  }
   struct stat info {};
   if (lstat(dataFolder.c_str(), &info) == 0) {
     std::string aside = userDataFolder + "/" + kSetAsidePrefix + "XXXXXX";
