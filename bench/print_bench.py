@@ -16,11 +16,20 @@ default of the three programs alone (LPDEST and PRINTER in their environment); i
 removed at the end. Pages: the demo's main page and a receipt in Chinese (pages/receipt.html).
 
     python3 bench/print_bench.py --build build [--prints 5] [--programs shell,floor,chromium]
+
+With --changing N, instead: the shell prints N receipts in a row from the main page,
+which shows a new text before each print and another one at once after asking (the
+next vehicle), each print waiting for the answer to the one before. Measured: the
+median and worst time to printed(...), and whether each receipt (the PDF cups-pdf
+wrote) shows the text the page showed when it asked, and not the one after.
+
+    python3 bench/print_bench.py --build build --changing 10
 """
 
 import argparse
 import json
 import os
+import pwd
 import re
 import shutil
 import statistics
@@ -43,6 +52,9 @@ CHROMIUM_FLAGS = ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-
                   "--disable-component-update", "--disable-sync", "--kiosk-printing"]
 GOAL_PRINTED_S = 1.5
 GOAL_STALL_MS = 100
+GOAL_CHANGING_MEDIAN_S = 1.0
+# cups-pdf writes each job to ~/PDF of the user who printed.
+PDF_OUTPUT = Path(pwd.getpwuid(os.getuid()).pw_dir) / "PDF"
 
 
 def log(text):
@@ -252,6 +264,66 @@ def summary_table(results, programs):
     return "\n".join(lines) + "\n"
 
 
+def receipts():
+    return set(PDF_OUTPUT.glob("*.pdf")) if PDF_OUTPUT.is_dir() else set()
+
+
+def pdf_text(pdf):
+    return subprocess.run(["pdftotext", str(pdf), "-"], capture_output=True, text=True,
+                          timeout=60).stdout
+
+
+def measure_changing(printing, count, watch):
+    """count prints in a row from a page that changes after each: the time to each
+    printed(...), and what each receipt shows."""
+    server = printing.program.server
+    server.reset()
+    mark = "RECEIPT" + os.urandom(3).hex().upper()
+    before = receipts()
+    proc = printing.start("changing")
+    try:
+        loaded = server.wait_report(90, event="loaded", win="main")
+        if loaded is None:
+            raise RuntimeError("the page did not load within 90 s")
+        time.sleep(3)  # past WebKit's busy spell after the first paint
+        value = server.run_command(loaded["page"], count * watch / 1000 + 60, op="printChanging",
+                                   count=count, mark=mark, watch=int(watch))
+        deadline = time.monotonic() + 120
+        while len(receipts() - before) < count and time.monotonic() < deadline:
+            time.sleep(0.5)
+        time.sleep(1)  # the last one may still be being written
+    finally:
+        printing.program.stop(proc)
+    made = sorted(receipts() - before, key=lambda p: p.stat().st_mtime)
+    shown = []
+    for pdf in made:
+        text = pdf_text(pdf)
+        found = [i for i in range(count) if re.search(rf"\b{mark}-{i}\b", text)]
+        changed = f"CHANGED-{mark}" in text
+        shown.append({"file": pdf.name, "shows": found, "later_text": changed})
+    right = sum(1 for i, r in enumerate(shown) if r["shows"] == [i] and not r["later_text"])
+    times = [t / 1000 if t is not None else None for t in value["printedMs"]]
+    return {"printed_s": times, "answers": value["answers"], "receipts": shown, "right": right,
+            "count": count}
+
+
+def changing_table(result):
+    answered = [t for t in result["printed_s"] if t is not None]
+    median = statistics.median(answered) if answered else None
+    worst = max(answered) if len(answered) == result["count"] else None
+    lines = [f"# Printing: {result['count']} prints in a row from a page that changes after each", "",
+             "| printed(...) median | worst | answers \"ok\" | receipts showing what the page showed |",
+             "|---|---|---|---|",
+             f"| {bench.fmt(median, 2, ' s')} | {bench.fmt(worst, 2, ' s')} | "
+             f"{sum(1 for a in result['answers'] if a == 'ok')}/{result['count']} | "
+             f"{result['right']}/{result['count']} |", "",
+             f"- median to printed(...) {bench.fmt(median, 2, ' s')} (goal <= {GOAL_CHANGING_MEDIAN_S} s): "
+             f"{bench.verdict(median is not None and median <= GOAL_CHANGING_MEDIAN_S)}",
+             f"- every receipt what the page showed when it asked: "
+             f"{bench.verdict(result['right'] == result['count'])}"]
+    return "\n".join(lines) + "\n"
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=str(bench.REPO / "build"))
@@ -262,6 +334,8 @@ def main(argv=None):
     parser.add_argument("--programs", default="shell,floor,chromium")
     parser.add_argument("--pages", default=",".join(PAGES))
     parser.add_argument("--out", default=None)
+    parser.add_argument("--changing", type=int, default=0,
+                        help="the shell alone: this many prints from a page that changes after each")
     args = parser.parse_args(argv)
 
     build = Path(args.build).resolve()
@@ -272,8 +346,29 @@ def main(argv=None):
     if not PPD.exists():
         raise SystemExit("print-bench: no cups-pdf driver; run scripts/setup.sh and scripts/printer.sh")
 
-    out = Path(args.out) if args.out else build / "bench" / "print-results.md"
+    out = Path(args.out) if args.out else build / "bench" / (
+        "print-changing-results.md" if args.changing else "print-results.md")
     out.parent.mkdir(parents=True, exist_ok=True)
+    if args.changing:
+        display = bench.VirtualDisplay().start()
+        server = bench.BenchServer(args.port)
+        work = Path(tempfile.mkdtemp(prefix="print-bench-"))
+        add_queue()
+        try:
+            printing = Printing(ShellOn(display, server, work, build / "station-shell", ""), "",
+                                "message")
+            result = measure_changing(printing, args.changing, args.watch * 1000)
+        finally:
+            remove_queue()
+            server.stop()
+            display.stop()
+            shutil.rmtree(work, ignore_errors=True)
+        text = changing_table(result)
+        out.write_text(text)
+        out.with_suffix(".json").write_text(json.dumps(result, indent=1))
+        print(text)
+        log(f"results in {out}")
+        return
     display = bench.VirtualDisplay().start()
     server = bench.BenchServer(args.port)
     work = Path(tempfile.mkdtemp(prefix="print-bench-"))

@@ -18,6 +18,12 @@
 //                                      animation frames, watched until 300 ms after
 //                                      printed(...) (at most `watch` ms), or until 2 s
 //                                      after window.print() returned
+//   {op: "printChanging", count, mark, watch} `count` prints in a row, each with the
+//                                      "Print" message: the page shows "<mark>-<i>",
+//                                      asks, shows "CHANGED-<mark>-<i>" at once after
+//                                      asking, and waits for printed(...) before the
+//                                      next; answers the ms until each printed(...)
+//                                      (null without one, after `watch` ms) and the answers
 //   {op: "scroll", warmup, frames, step} on a page with a long table: scrolls its
 //                                      scrolling box by `step` pixels in every animation
 //                                      frame and gives the time between frames (ms) of
@@ -160,6 +166,34 @@
     });
   }
 
+  async function printChanging(command) {
+    let shown = document.getElementById("bench-receipt");
+    if (!shown) {
+      shown = document.createElement("h1");
+      shown.id = "bench-receipt";
+      document.body.insertBefore(shown, document.body.firstChild);
+    }
+    const times = [];
+    const answers = [];
+    for (let i = 0; i < command.count; i++) {
+      shown.textContent = command.mark + "-" + i;
+      const answered = new Promise(function (resolve) {
+        const timer = setTimeout(function () { resolve(null); }, command.watch);
+        window.printed = function (s) {
+          clearTimeout(timer);
+          resolve(s);
+        };
+      });
+      const start = performance.now();
+      window._toSoft({ do: "Print", Print: {} });
+      shown.textContent = "CHANGED-" + command.mark + "-" + i;
+      const answer = await answered;
+      times.push(answer === null ? null : performance.now() - start);
+      answers.push(answer);
+    }
+    return { printedMs: times, answers: answers };
+  }
+
   // The page's scrolling box: the element that scrolls the long table (the demo's
   // pages scroll their <main>, the document itself stays put), else the document.
   function scrollingBox() {
@@ -207,6 +241,7 @@
     drain: drain,
     echo: echo,
     print: print,
+    printChanging: printChanging,
     scroll: scroll,
   };
 

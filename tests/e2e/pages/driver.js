@@ -44,6 +44,30 @@ const commands = {
     document.body.appendChild(frame);
   },
   value: function (c) { report("value", document.getElementById(c.id).value); },
+  // Prints once per text, c.gap ms apart: each print right after the page shows its
+  // text, and the page shows the next one (or c.after) at once after each print.
+  printEach: async function (c) {
+    let shown = document.getElementById("shown");
+    if (!shown) {
+      shown = document.createElement("h1");
+      shown.id = "shown";
+      document.body.appendChild(shown);
+    }
+    for (let i = 0; i < c.texts.length; i++) {
+      if (i > 0) await sleep(c.gap);
+      shown.textContent = c.texts[i];
+      window._toSoft({ do: "Print", Print: {} });
+      shown.textContent = i + 1 < c.texts.length ? c.texts[i + 1] : c.after;
+    }
+  },
+  image: function (c) {
+    const image = document.createElement("img");
+    image.src = c.url;
+    image.width = 120;
+    image.height = 120;
+    document.body.appendChild(image);
+    report("image-added", c.url);
+  },
   focus: function (c) { document.getElementById(c.id).focus(); report("focused", c.id); },
 };
 
