@@ -7,12 +7,13 @@ import re
 import shutil
 import socket
 import subprocess
+import tempfile
 import threading
 import time
 import unittest
 from pathlib import Path
 
-from shellharness import SCREEN, ShellTestCase, wait_until
+from shellharness import SCREEN, Image, ShellTestCase, close_color, wait_until
 
 PRINT_FAILED = "打印时出现错误，请检查"
 SPEECH_UNAVAILABLE = "语音服务不可用"
@@ -29,9 +30,15 @@ RECEIPT_QUEUE = "Receipt"
 MM = 72 / 25.4  # points
 
 
-def pdf_text(pdf):
-    return subprocess.run(["pdftotext", str(pdf), "-"], capture_output=True, text=True,
-                          check=True, timeout=30).stdout
+def pdf_colors(pdf, colors):
+    """Which of the colours (RGB triples) the first page of the PDF shows, drawn at a
+    low resolution (cups-pdf turns text into outlines, so no text can be read back)."""
+    with tempfile.TemporaryDirectory() as folder:
+        subprocess.run(["pdftoppm", "-r", "20", "-f", "1", "-l", "1", "-singlefile", str(pdf),
+                        f"{folder}/page"], check=True, timeout=60)
+        image = Image.from_ppm(Path(f"{folder}/page.ppm").read_bytes())
+    pixels = {image.data[i:i + 3] for i in range(0, len(image.data), 3)}
+    return {color for color in colors if any(close_color(tuple(p), color, 40) for p in pixels)}
 
 
 class SilentServer:
@@ -260,12 +267,16 @@ class PrintTest(ShellTestCase):
     def test_each_print_is_what_the_page_showed_when_it_asked(self):
         """Two prints 0.15 s apart from a page that shows the next vehicle at once after
         each: each receipt has the vehicle the page showed when it asked, never a later one."""
+        first, second, later = (0xD0, 0, 0), (0, 0, 0xD0), (0, 0xA0, 0)
         server = self.start_server()
         copy, proc = self.shell_on(server)
         self.wait_ready(server)
         before = self.pdfs()
-        server.send("main", "printEach", texts=["VEHICLE-FIRST-1111", "VEHICLE-SECOND-2222"],
-                    gap=150, after="VEHICLE-LATER-3333")
+        as_css = lambda color: "#" + bytes(color).hex()
+        server.send("main", "printEach", gap=150,
+                    items=[{"text": "VEHICLE-1111", "color": as_css(first)},
+                           {"text": "VEHICLE-2222", "color": as_css(second)}],
+                    after={"text": "VEHICLE-3333", "color": as_css(later)})
         wait_until(lambda: len(server.events("printed")) >= 2, 60, interval=0.3,
                    what="both prints to be answered")
         self.assertEqual(["ok", "ok"], [e["value"] for e in server.events("printed")])
@@ -275,12 +286,9 @@ class PrintTest(ShellTestCase):
         for pdf in pdfs:
             wait_until(lambda: pdf.stat().st_size > 0 and time.time() - pdf.stat().st_mtime > 0.5,
                        20, what="the PDF to be written")
-        texts = [pdf_text(pdf) for pdf in pdfs]
-        self.assertIn("VEHICLE-FIRST-1111", texts[0])
-        self.assertIn("VEHICLE-SECOND-2222", texts[1])
-        for text in texts:
-            self.assertNotIn("VEHICLE-LATER-3333", text)
-        self.assertNotIn("VEHICLE-SECOND-2222", texts[0])
+        shown = [pdf_colors(pdf, (first, second, later)) for pdf in pdfs]
+        self.assertEqual([{first}, {second}], shown,
+                         "each receipt shows the vehicle of its own print, and no later one")
 
     def test_an_image_whose_server_never_answers_does_not_hold_the_print_up(self):
         """The page shows an image whose server took the request and never answers: the

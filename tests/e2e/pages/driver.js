@@ -44,8 +44,9 @@ const commands = {
     document.body.appendChild(frame);
   },
   value: function (c) { report("value", document.getElementById(c.id).value); },
-  // Prints once per text, c.gap ms apart: each print right after the page shows its
-  // text, and the page shows the next one (or c.after) at once after each print.
+  // Prints once per shown item ({text, color}), c.gap ms apart: each print right after
+  // the page shows its item, and the page shows the next one (or c.after) at once after
+  // each print. The colour is a thick border (borders print; backgrounds do not).
   printEach: async function (c) {
     let shown = document.getElementById("shown");
     if (!shown) {
@@ -53,11 +54,15 @@ const commands = {
       shown.id = "shown";
       document.body.appendChild(shown);
     }
-    for (let i = 0; i < c.texts.length; i++) {
+    function show(item) {
+      shown.textContent = item.text;
+      shown.style.border = "40px solid " + item.color;
+    }
+    for (let i = 0; i < c.items.length; i++) {
       if (i > 0) await sleep(c.gap);
-      shown.textContent = c.texts[i];
+      show(c.items[i]);
       window._toSoft({ do: "Print", Print: {} });
-      shown.textContent = i + 1 < c.texts.length ? c.texts[i + 1] : c.after;
+      show(i + 1 < c.items.length ? c.items[i + 1] : c.after);
     }
   },
   image: function (c) {
