@@ -17,11 +17,12 @@ removed at the end. Pages: the demo's main page and a receipt in Chinese (pages/
 
     python3 bench/print_bench.py --build build [--prints 5] [--programs shell,floor,chromium]
 
-With --changing N, instead: the shell prints N receipts in a row from the main page,
-which shows a new text before each print and another one at once after asking (the
-next vehicle), each print waiting for the answer to the one before. Measured: the
-median and worst time to printed(...), and whether each receipt (the PDF cups-pdf
-wrote) shows the text the page showed when it asked, and not the one after.
+With --changing N (at most 10), instead: the shell prints N receipts in a row from
+the main page, which shows receipt i (in a colour of its own) before print i and the
+next vehicle (in another colour) at once after asking, each print waiting for the
+answer to the one before. Measured: the median and worst time to printed(...), and
+whether each receipt (the PDF cups-pdf wrote, drawn with pdftoppm) shows the colour
+the page showed when it asked, and no other.
 
     python3 bench/print_bench.py --build build --changing 10
 """
@@ -268,17 +269,35 @@ def receipts():
     return set(PDF_OUTPUT.glob("*.pdf")) if PDF_OUTPUT.is_dir() else set()
 
 
-def pdf_text(pdf):
-    return subprocess.run(["pdftotext", str(pdf), "-"], capture_output=True, text=True,
-                          timeout=60).stdout
+# A colour per receipt, and one for what the page shows after asking. cups-pdf turns
+# text into outlines, so a receipt is told by the colour it shows.
+RECEIPT_COLORS = [(200, 0, 0), (0, 0, 200), (0, 150, 0), (230, 140, 0), (120, 0, 160),
+                  (0, 160, 160), (140, 80, 20), (200, 200, 0), (0, 80, 40), (100, 0, 50)]
+CHANGED_COLOR = (255, 0, 255)
+
+
+def colors_shown(pdf, colors):
+    """Which colours a patch of the PDF's first page shows."""
+    with tempfile.TemporaryDirectory() as folder:
+        subprocess.run(["pdftoppm", "-r", "20", "-f", "1", "-l", "1", "-singlefile", str(pdf),
+                        f"{folder}/page"], check=True, timeout=60)
+        blob = Path(f"{folder}/page.ppm").read_bytes()
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", blob)
+    data = blob[header.end():]
+    counts = {}
+    for i in range(0, len(data) - 2, 3):
+        pixel = data[i:i + 3]
+        counts[pixel] = counts.get(pixel, 0) + 1
+    near = lambda p, c: all(abs(a - b) <= 40 for a, b in zip(p, c))
+    return [c for c in colors if sum(n for p, n in counts.items() if near(p, c)) >= 20]
 
 
 def measure_changing(printing, count, watch):
     """count prints in a row from a page that changes after each: the time to each
     printed(...), and what each receipt shows."""
+    colors = RECEIPT_COLORS[:count]
     server = printing.program.server
     server.reset()
-    mark = "RECEIPT" + os.urandom(3).hex().upper()
     before = receipts()
     proc = printing.start("changing")
     try:
@@ -286,8 +305,10 @@ def measure_changing(printing, count, watch):
         if loaded is None:
             raise RuntimeError("the page did not load within 90 s")
         time.sleep(3)  # past WebKit's busy spell after the first paint
+        css = lambda c: "#" + bytes(c).hex()
         value = server.run_command(loaded["page"], count * watch / 1000 + 60, op="printChanging",
-                                   count=count, mark=mark, watch=int(watch))
+                                   colors=[css(c) for c in colors], changed=css(CHANGED_COLOR),
+                                   watch=int(watch))
         deadline = time.monotonic() + 120
         while len(receipts() - before) < count and time.monotonic() < deadline:
             time.sleep(0.5)
@@ -297,11 +318,10 @@ def measure_changing(printing, count, watch):
     made = sorted(receipts() - before, key=lambda p: p.stat().st_mtime)
     shown = []
     for pdf in made:
-        text = pdf_text(pdf)
-        found = [i for i in range(count) if re.search(rf"\b{mark}-{i}\b", text)]
-        changed = f"CHANGED-{mark}" in text
-        shown.append({"file": pdf.name, "shows": found, "later_text": changed})
-    right = sum(1 for i, r in enumerate(shown) if r["shows"] == [i] and not r["later_text"])
+        found = colors_shown(pdf, colors + [CHANGED_COLOR])
+        shown.append({"file": pdf.name, "shows": [colors.index(c) if c in colors else "changed"
+                                                  for c in found]})
+    right = sum(1 for i, r in enumerate(shown) if r["shows"] == [i])
     times = [t / 1000 if t is not None else None for t in value["printedMs"]]
     return {"printed_s": times, "answers": value["answers"], "receipts": shown, "right": right,
             "count": count}

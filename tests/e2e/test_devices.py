@@ -37,8 +37,13 @@ def pdf_colors(pdf, colors):
         subprocess.run(["pdftoppm", "-r", "20", "-f", "1", "-l", "1", "-singlefile", str(pdf),
                         f"{folder}/page"], check=True, timeout=60)
         image = Image.from_ppm(Path(f"{folder}/page.ppm").read_bytes())
-    pixels = {image.data[i:i + 3] for i in range(0, len(image.data), 3)}
-    return {color for color in colors if any(close_color(tuple(p), color, 40) for p in pixels)}
+    counts = {}
+    for i in range(0, len(image.data), 3):
+        pixel = image.data[i:i + 3]
+        counts[pixel] = counts.get(pixel, 0) + 1
+    # A colour shows when a patch of it does (not a few blended edge pixels).
+    return {color for color in colors
+            if sum(n for p, n in counts.items() if close_color(tuple(p), color, 40)) >= 20}
 
 
 class SilentServer:
