@@ -7,11 +7,11 @@
 //
 // Checked: the paper is {0, 0} or has two positive sides no longer than the
 // largest an IPP integer can give, and UsablePaper keeps to its range.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <climits>
 #include <vector>
 
 #include "platform/gtk/runtime/CupsDestinations.h"
@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ippFindAttribute(answer, "media-default", IPP_TAG_ZERO));
   const double largest = INT_MAX / 100.0;
   const bool none = paper.width == 0 && paper.height == 0;
-  Check(none || (paper.width > 0 && paper.height > 0 && paper.width <= largest &&
-                 paper.height <= largest));
+  Check(none ||
+        (paper.width > 0 && paper.height > 0 && paper.width <= largest && paper.height <= largest));
   if (platform::UsablePaper(paper)) {
     Check(paper.width >= platform::kSmallestPaperSideMm &&
           paper.width <= platform::kLargestPaperSideMm);

@@ -22,11 +22,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <map>
 
 #include "childwindow/uwin.h"
 #include "fuzz/FuzzShell.h"
@@ -121,8 +120,13 @@ class MessageFeed {
 
  private:
   void Send(std::string_view message) {
-    enum class Kind { FromMain, FromChild, NewWindow, ProcessEnds, DocumentLoads } kind =
-        Kind::FromMain;
+    enum class Kind {
+      FromMain,
+      FromChild,
+      NewWindow,
+      ProcessEnds,
+      DocumentLoads
+    } kind = Kind::FromMain;
     bool toChild = false;
     if (!message.empty() && message.front() >= '\x01' && message.front() <= '\x04') {
       const char first = message.front();

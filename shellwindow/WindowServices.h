@@ -5,8 +5,8 @@
 // Start-up hands them in once, so that this folder depends on none of them
 // and a window of any kind gets them without writing them again.
 #include <cstdint>
-#include <string_view>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "platform/browser/EventArgs.h"
 

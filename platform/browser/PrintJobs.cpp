@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-
 namespace platform {
 
 namespace {
@@ -88,8 +87,8 @@ void PrintQueue::StartNext() {
                       });
 }
 
-void PrintQueue::Rendered(std::uint64_t serial, const PrintDestination& destination,
-                          PaperMm paper, const std::string& pdfPath) {
+void PrintQueue::Rendered(std::uint64_t serial, const PrintDestination& destination, PaperMm paper,
+                          const std::string& pdfPath) {
   if (!Current(serial)) {
     // Made after the job's time ran out: the page was told it failed.
     if (!pdfPath.empty() && hooks_.discard) {
@@ -114,9 +113,9 @@ void PrintQueue::Rendered(std::uint64_t serial, const PrintDestination& destinat
           // Accepted after the page was told it failed: withdrawn, so that the
           // answer stays true.
           if (*jobId > 0) {
-            hooks_.inBackground([this, destination, id = *jobId] {
-              destinations_.CancelJob(destination, id);
-            }, [] {});
+            hooks_.inBackground(
+                [this, destination, id = *jobId] { destinations_.CancelJob(destination, id); },
+                [] {});
           }
           return;
         }

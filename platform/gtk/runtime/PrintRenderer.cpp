@@ -140,12 +140,13 @@ void PrintRenderer::Print(const TCoreWebView2PrintSettings& settings, PrintCompl
     if (alive && *alive && job->view && !job->rendering) (*alive)->TearDown(job);
   };
   const char* title = webkit_web_view_get_title(page_);
-  PrintSilently(render, title ? title : "", settings,
-                [weak, done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
-                  auto alive = weak.lock();
-                  if (alive && *alive && done) done(status);  // a closed browser hears nothing
-                },
-                abandon);
+  PrintSilently(
+      render, title ? title : "", settings,
+      [weak, done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
+        auto alive = weak.lock();
+        if (alive && *alive && done) done(status);  // a closed browser hears nothing
+      },
+      abandon);
 }
 
 void PrintRenderer::TakeSnapshot(const std::shared_ptr<Job>& job) {

@@ -211,8 +211,8 @@ inline std::string PrintSnapshotScript(const std::vector<std::string>& hosts) {
   std::string list;
   for (const std::string& host : hosts) {
     // Host names only (letters, digits, dots, dashes): nothing to escape.
-    if (host.empty() || host.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-") !=
-                            std::string::npos) {
+    if (host.empty() ||
+        host.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-") != std::string::npos) {
       continue;
     }
     list += (list.empty() ? "\"" : ",\"") + host + "\"";

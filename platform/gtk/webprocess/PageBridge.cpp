@@ -31,11 +31,17 @@ constexpr const char* kPostMessageScript = R"JS((function (send) {
   window.chrome = chrome;
 }))JS";
 
+WebKitFrame* MainFrame(WebKitWebPage* page) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // deprecated in 2.50, the only way in the 4.1 API
+  return webkit_web_page_get_main_frame(page);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
 // The address of the main frame's document: the committed one (the page's own
 // address already names a navigation that has only started).
 const char* DocumentAddress(WebKitWebPage* page) {
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // deprecated in 2.50, the only way in the 4.1 API
-  return webkit_frame_get_uri(webkit_web_page_get_main_frame(page));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // as MainFrame
+  return webkit_frame_get_uri(MainFrame(page));
   G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
@@ -129,8 +135,7 @@ void Send(const char* text, gpointer pageId) {
   WebKitWebPage* page =
       webkit_web_extension_get_page(theExtension, static_cast<guint64>(GPOINTER_TO_SIZE(pageId)));
   if (!page) return;
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(
-      webkit_web_page_get_main_frame(page), PrintWorld());
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(MainFrame(page), PrintWorld());
   if (IsPrint(context, text)) SendPrintSnapshot(page, context);
   g_object_unref(context);
   SendToView(page, kPageMessage, text);

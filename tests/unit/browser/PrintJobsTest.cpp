@@ -184,10 +184,10 @@ TEST(UsablePaper, FromANarrowLabelToAPlotterRollAndNothingBeyond) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double infinity = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {kA4, true},           {kReceipt, true},          {{20, 20}, true},
-      {{2000, 2000}, true},  {{19.9, 297}, false},      {{210, 2000.1}, false},
-      {{0, 0}, false},       {{-210, 297}, false},      {{210, 21474836.47}, false},
-      {{nan, 297}, false},   {{210, infinity}, false},  {{1e-300, 1e300}, false},
+      {kA4, true},          {kReceipt, true},         {{20, 20}, true},
+      {{2000, 2000}, true}, {{19.9, 297}, false},     {{210, 2000.1}, false},
+      {{0, 0}, false},      {{-210, 297}, false},     {{210, 21474836.47}, false},
+      {{nan, 297}, false},  {{210, infinity}, false}, {{1e-300, 1e300}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(UsablePaper(c.paper), c.usable) << c.paper.width << " x " << c.paper.height;
@@ -293,7 +293,7 @@ TEST_F(PrintQueueTest, AJobStuckAnywhereFailsAtTheLimitAndTheNextRuns) {
   struct Case {
     const char* what;
     Stuck stuck;
-    int abandoned;                  // the renderer was told to let go
+    int abandoned;                       // the renderer was told to let go
     std::vector<std::string> discarded;  // after the late step came back
     std::vector<int> cancelled;
   };

@@ -201,8 +201,9 @@ TEST_F(RecoveryTest, HeldAnswersRunOnlyInADocumentOfTheOriginThatEnded) {
     MainEngine().SimulateDOMContentLoaded(c.next);
     EXPECT_EQ(CountScript(MainEngine(), c.script), static_cast<int>(c.run));
     const auto& logged = platform::headless::LoggedEvents();
-    const bool dropped = std::any_of(logged.begin(), logged.end(),
-                                     [](const auto& line) { return line.event == "script-dropped"; });
+    const bool dropped = std::any_of(logged.begin(), logged.end(), [](const auto& line) {
+      return line.event == "script-dropped";
+    });
     EXPECT_EQ(dropped, c.run < static_cast<std::size_t>(c.scripts));
     // Whatever was held is gone: the next document gets nothing more.
     MainEngine().scripts.clear();

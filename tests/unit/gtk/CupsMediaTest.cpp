@@ -53,25 +53,30 @@ TEST(PaperOfMediaAnswer, ReadsWhatTheAnswerSaysAndNothingOfTheWrongShape) {
   const Case cases[] = {
       {"an exact A4", {Col(21000, 29700)}, {210, 297}, true},
       {"a receipt roll", {Col(8000, 20000)}, {80, 200}, true},
-      {"the exact size wins over the name", {Col(8000, 20000), Named("iso_a4_210x297mm")},
-       {80, 200}, true},
+      {"the exact size wins over the name",
+       {Col(8000, 20000), Named("iso_a4_210x297mm")},
+       {80, 200},
+       true},
       {"a name alone", {Named("iso_a4_210x297mm")}, {210, 297}, true},
       {"a name of a custom size", {Named("custom_100x150mm_100x150mm")}, {100, 150}, true},
       {"letter by its name", {Named("na_letter_8.5x11in")}, {215.9, 279.4}, true},
-      {"a name given as a name, not a keyword", {Named("iso_a5_148x210mm", IPP_TAG_NAME)},
-       {148, 210}, true},
+      {"a name given as a name, not a keyword",
+       {Named("iso_a5_148x210mm", IPP_TAG_NAME)},
+       {148, 210},
+       true},
       {"no answer at all", {}, {0, 0}, false},
-      {"a zero side falls back to the name", {Col(0, 29700), Named("iso_a5_148x210mm")},
-       {148, 210}, true},
+      {"a zero side falls back to the name",
+       {Col(0, 29700), Named("iso_a5_148x210mm")},
+       {148, 210},
+       true},
       {"negative sides", {Col(-21000, -29700)}, {0, 0}, false},
       {"a side of 21 km", {Col(INT_MAX, 29700)}, {INT_MAX / 100.0, 297}, false},
       {"a side of 1 mm", {Col(100, 29700)}, {1, 297}, false},
       {"a name nobody knows", {Named("nothing-at-all")}, {0, 0}, false},
       {"a name as an integer",
-       {[](ipp_t* a) {
-         ippAddInteger(a, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "media-default", 4);
-       }},
-       {0, 0}, false},
+       {[](ipp_t* a) { ippAddInteger(a, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "media-default", 4); }},
+       {0, 0},
+       false},
       {"sizes as texts",
        {[](ipp_t* a) {
          AddSize(a, [](ipp_t* size) {
@@ -79,7 +84,8 @@ TEST(PaperOfMediaAnswer, ReadsWhatTheAnswerSaysAndNothingOfTheWrongShape) {
            ippAddString(size, IPP_TAG_ZERO, IPP_TAG_TEXT, "y-dimension", nullptr, "29700");
          });
        }},
-       {0, 0}, false},
+       {0, 0},
+       false},
       {"a range of sizes (a roll) is no one size",
        {[](ipp_t* a) {
          AddSize(a, [](ipp_t* size) {
@@ -87,20 +93,24 @@ TEST(PaperOfMediaAnswer, ReadsWhatTheAnswerSaysAndNothingOfTheWrongShape) {
            ippAddInteger(size, IPP_TAG_ZERO, IPP_TAG_INTEGER, "y-dimension", 20000);
          });
        }},
-       {0, 0}, false},
-      {"two widths", {[](ipp_t* a) {
+       {0, 0},
+       false},
+      {"two widths",
+       {[](ipp_t* a) {
          AddSize(a, [](ipp_t* size) {
            const int widths[] = {21000, 8000};
            ippAddIntegers(size, IPP_TAG_ZERO, IPP_TAG_INTEGER, "x-dimension", 2, widths);
            ippAddInteger(size, IPP_TAG_ZERO, IPP_TAG_INTEGER, "y-dimension", 29700);
          });
        }},
-       {0, 0}, false},
+       {0, 0},
+       false},
       {"a media-col that is an integer",
        {[](ipp_t* a) {
          ippAddInteger(a, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "media-col-default", 7);
        }},
-       {0, 0}, false},
+       {0, 0},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
