@@ -98,7 +98,8 @@ bool TWVBrowser::ExecuteScript(const std::string& script) {
     if (heldScripts_.size() < kMostHeldScripts && script.size() <= kMostHeldBytes - heldBytes_) {
       heldScripts_.push_back(script);
       heldBytes_ += script.size();
-    } else {
+    } else if (!holdFull_) {
+      holdFull_ = true;  // one line for the lot
       LogEvent(LogLevel::Warning, "script-dropped", "too many held while the page is gone");
     }
     return true;
@@ -116,6 +117,7 @@ void TWVBrowser::ReleaseHeldScripts(const std::string& source) {
   std::vector<std::string> held;
   held.swap(heldScripts_);
   heldBytes_ = 0;
+  holdFull_ = false;
   if (held.empty()) return;
   const bool sameOrigin = source != kStringDocumentSource && !endedSource_.empty() && SameOrigin &&
                           SameOrigin(endedSource_, source);

@@ -122,6 +122,7 @@ class TWVBrowser : private BrowserEngineEvents {
   bool pageGone_ = false;                 // the web process ended; no document loaded since
   std::vector<std::string> heldScripts_;  // asked for while pageGone_
   std::size_t heldBytes_ = 0;
+  bool holdFull_ = false;  // some were dropped (and logged) since the page went
   std::string documentSource_;  // the address of the last document that loaded
   std::string endedSource_;     // that of the document whose process ended
   std::uint64_t document_ = 1;
