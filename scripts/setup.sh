@@ -22,7 +22,7 @@ PACKAGES=(
   cups cups-client cups-bsd printer-driver-cups-pdf
   # a display without a screen, and the end-to-end tests' tools (the tests read
   # message boxes through the accessibility service, on a session bus of their own)
-  xvfb xauth openbox xdotool x11-utils imagemagick
+  xvfb xauth openbox xdotool x11-utils imagemagick poppler-utils
   dbus-daemon at-spi2-core python3 python3-gi gir1.2-atspi-2.0
   curl procps ca-certificates
   # the Debian package and its checks (the package test also shows the menu

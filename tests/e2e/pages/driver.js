@@ -44,6 +44,35 @@ const commands = {
     document.body.appendChild(frame);
   },
   value: function (c) { report("value", document.getElementById(c.id).value); },
+  // Prints once per shown item ({text, color}), c.gap ms apart: each print right after
+  // the page shows its item, and the page shows the next one (or c.after) at once after
+  // each print. The colour is a thick border (borders print; backgrounds do not).
+  printEach: async function (c) {
+    let shown = document.getElementById("shown");
+    if (!shown) {
+      shown = document.createElement("h1");
+      shown.id = "shown";
+      document.body.appendChild(shown);
+    }
+    function show(item) {
+      shown.textContent = item.text;
+      shown.style.border = "40px solid " + item.color;
+    }
+    for (let i = 0; i < c.items.length; i++) {
+      if (i > 0) await sleep(c.gap);
+      show(c.items[i]);
+      window._toSoft({ do: "Print", Print: {} });
+      show(i + 1 < c.items.length ? c.items[i + 1] : c.after);
+    }
+  },
+  image: function (c) {
+    const image = document.createElement("img");
+    image.src = c.url;
+    image.width = 120;
+    image.height = 120;
+    document.body.appendChild(image);
+    report("image-added", c.url);
+  },
   focus: function (c) { document.getElementById(c.id).focus(); report("focused", c.id); },
   // What a page may try on a file of the desk: fetch and XHR (an iframe's
   // document is out of the page's reach either way).
