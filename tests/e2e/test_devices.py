@@ -4,7 +4,6 @@ scripts/printer.sh) and speech through the speech service."""
 import os
 import pwd
 import re
-import shutil
 import signal
 import socket
 import subprocess
