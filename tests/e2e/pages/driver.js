@@ -43,6 +43,8 @@ const commands = {
     frame.src = absolute(c.url);
     document.body.appendChild(frame);
   },
+  // The page's script never returns again (once the server has its report).
+  hang: function () { report("hanging").then(function () { for (;;) {} }); },
   value: function (c) { report("value", document.getElementById(c.id).value); },
   focus: function (c) { document.getElementById(c.id).focus(); report("focused", c.id); },
 };
