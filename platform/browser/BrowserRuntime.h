@@ -73,7 +73,8 @@ class BrowserEngine {
 };
 
 // How long an engine waits for the server's answer (the main document's
-// response headers) to a top-level navigation: then it stops the navigation,
+// response: its headers, with the first bytes of the body that WebKit reads
+// to tell the content's type) to a top-level navigation: then it stops it,
 // which completes as failed with COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT. A
 // server that has answered is never cut, however long its body takes. 30 s,
 // or the milliseconds in STATION_SHELL_TEST_ANSWER_LIMIT_MS, which only the

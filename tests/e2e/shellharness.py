@@ -300,16 +300,19 @@ class PollingHandler(demo_server.DemoHandler):
             self.server.request_log.add({"time": time.time(), "method": "GET", "path": self.path,
                                          "ua": self.headers.get("User-Agent", "")})
             delay = float(urllib.parse.parse_qs(url.query).get("delay", ["5"])[0])
-            content = (PAGES / "main.html").read_bytes()
+            # WebKit hands on a response with the first 512 bytes of its body (it reads
+            # them to tell the type): a first part that long comes at once.
+            head = b"<!DOCTYPE html>\n<!--" + b" " * 600 + b"-->\n"
+            content = head + (PAGES / "main.html").read_bytes()
             self.send_response(200)
             self.send_header("Content-Type", "text/html; charset=utf-8")
             self.send_header("Content-Length", str(len(content)))
             self.send_header("Cache-Control", "no-store")
             self.end_headers()
-            self.wfile.write(content[:16])
+            self.wfile.write(head)
             self.wfile.flush()
             time.sleep(delay)
-            self.wfile.write(content[16:])
+            self.wfile.write(content[len(head):])
             return
         super().do_GET()
 

@@ -40,12 +40,14 @@ class WaitsTest(ShellTestCase):
                 y + BAR_TOP + BAR_HEIGHT // 2)
 
     def hang(self, server, window, win="main"):
-        """Makes the page of window loop for ever, then gives it input: WebKit finds a
-        process that does not answer only when it sends it something."""
+        """Makes the page of window loop for ever, then types into it: WebKit finds a
+        process that does not answer only when it sends it something (a key, the
+        wheel, a load; a click is not enough)."""
         server.send(win, "hang")
         server.wait_event("hanging", 15, win=win)
         x, y, w, h = self.display.geometry(window)
         self.display.click(x + w // 2, y + h // 2)
+        self.display.key("space")
 
     def offline_shown(self):
         return close_color(self.display.screenshot().pixel(100, BORDER + 20), OFFLINE_STRIP)
@@ -87,10 +89,12 @@ class WaitsTest(ShellTestCase):
         server.send("main", "alert", text="请核对金额")
         dialog = self.new_window(proc, known)
         x, y, w, h = self.display.geometry(main)
-        self.display.click(x + 40, y + h - 40)  # input for the waiting page
+        wheel_on_page = ("xdotool", "mousemove", "--sync", str(x + 40), str(y + h - 40),
+                         "click", "5")
+        self.display.run(*wheel_on_page)  # input for the waiting page
         # Nothing to wait for but time: twice the grace period, with input again halfway.
         time.sleep(GRACE_S)
-        self.display.click(x + 40, y + h - 40)
+        self.display.run(*wheel_on_page)
         time.sleep(GRACE_S)
         self.display.activate(dialog)
         self.display.key("Return")
