@@ -86,7 +86,7 @@ inline int NavigationAnswerLimitMs() {
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
   return end != text && *end == '\0' && value > 0 && value <= kLimitMs ? static_cast<int>(value)
-                                                                        : kLimitMs;
+                                                                       : kLimitMs;
 }
 
 class BrowserRuntime {

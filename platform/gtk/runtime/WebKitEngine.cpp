@@ -215,10 +215,11 @@ void WebKitEngine::AttachHandlers() {
   g_signal_connect(view_, "user-message-received", G_CALLBACK(OnUserMessage), this);
   // The view's web process ended: WebView2's ProcessFailed for the render process.
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
-  // WebKit's own verdict: its web process has not answered the view for some
-  // seconds. WebKit checks when it sends the page input, loads or shows it.
-  g_signal_connect(view_, "notify::is-web-process-responsive",
-                   G_CALLBACK(OnResponsivenessChanged), this);
+  // WebKit's own verdict: its web process has not answered the view for 3 s.
+  // WebKit asks it only when it sends it something that wants an answer: a
+  // key, the wheel, a load, showing the view (a click does not ask).
+  g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(OnResponsivenessChanged),
+                   this);
 }
 
 // --- operations ---
