@@ -1,7 +1,7 @@
 """Recovery of the station shell, in seconds from the fault (medians over the runs,
 each run a fresh shell):
 
-  hang     the main page's script loops for ever and the user clicks into it: from
+  hang     the main page's script loops for ever and the user types into it: from
            the page's last report until the page has loaded again (WebKit's own
            check of the web process, the shell's grace period, the reload)
   kill     the web process is killed: from the kill until the page has loaded again
@@ -67,6 +67,9 @@ def main(argv=None):
         server = h.TestServer().start()
         copy = h.ShellCopy(work / f"{kind}-{run}", work / f"{kind}-{run}-out")
         copy.write_settings(server.origin + "/tolls", selector=4)
+        # The pointer away from where the bench clicks (xdotool waits long for a move
+        # to where the pointer already is).
+        display.move_mouse(h.SCREEN[0] // 2, h.SCREEN[1] - 3)
         proc = copy.start(display)
         if not server._server.request_log.wait_for(
                 lambda r: isinstance(r.get("body"), dict) and r["body"].get("event") == "ready", 60):
@@ -95,7 +98,10 @@ def main(argv=None):
                            if isinstance(r.get("body"), dict) and r["body"].get("event") == "hanging"][0]
                 x, y, w, hh = display.geometry(max(display.windows(pid=proc.pid),
                                                    key=lambda win: display.geometry(win)[2]))
+                # The user clicks and types into the frozen page: WebKit asks its web
+                # process for an answer on a key (a click alone does not ask).
                 display.click(x + w // 2, y + hh // 2)
+                display.key("space")
                 results["hang"].append(loaded_again(server, started, 60) - started)
             finally:
                 copy.stop_all()
