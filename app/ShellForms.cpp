@@ -5,15 +5,17 @@
 #include "childwindow/uwin.h"
 #include "dialogs/uMyDialogs.h"
 #include "mainwindow/uMain.h"
+#include "protect/Origin.h"
 #include "shellwindow/WindowServices.h"
 
 void CreateShellForms(platform::TApplication& application) {
   // What every window hands on: its page's messages, new-window requests and
-  // dialogs, and the child windows its page opens.
+  // dialogs, and the child windows its page opens; and the origin rule.
   SetWindowServices({.pageMessage = &HandlePageMessage,
                      .newWindowRequest = &HandleNewWindowRequest,
                      .scriptDialog = &HandleScriptDialog,
-                     .openChildWindow = &OpenChildWindow});
+                     .openChildWindow = &OpenChildWindow,
+                     .sameOrigin = &SameOrigin});
   FMain = application.CreateForm<TFMain>();
   FMyDialogs = application.CreateForm<TFMyDialogs>();
 }

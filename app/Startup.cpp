@@ -2,6 +2,8 @@
 // before the loader-library check, and every failure ends with exit code 0.
 #include "app/Startup.h"
 
+#include <stdlib.h>
+
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -44,11 +46,36 @@ bool AnswerVersionRequest(std::span<const char* const> arguments, std::ostream& 
   return false;
 }
 
+namespace {
+
+// Below a cache home. The instance name is one file name; "/" alone gives an empty one.
+std::string UserDataFolderName(const std::string& instanceName) {
+  return "station-shell/" + (instanceName.empty() ? std::string("root") : instanceName);
+}
+
+}  // namespace
+
 std::string ChooseUserDataFolder(const std::string& programFolder, const std::string& instanceName,
                                  const DataFolderFacts& facts) {
   if (facts.customCacheWritable || facts.cacheHome.empty()) return programFolder + "/CustomCache";
-  // The instance name is one file name; "/" alone gives an empty one.
-  return facts.cacheHome + "/station-shell/" + (instanceName.empty() ? "root" : instanceName);
+  return facts.cacheHome + "/" + UserDataFolderName(instanceName);
+}
+
+std::string PrivateUserDataFolder(const std::string& instanceName, std::string& problems) {
+  problems.clear();
+  const std::string name = UserDataFolderName(instanceName);
+  for (const std::string& root : {platform::UserCacheHome(), platform::HomeCache()}) {
+    std::string problem;
+    std::string folder = platform::PrivateFolder(root, name, problem);
+    if (!folder.empty()) return folder;
+    problems += (problems.empty() ? "" : "; ") + problem;
+  }
+  // The data lives for one run anyway: a new private folder will do.
+  std::error_code ec;
+  std::string made = (std::filesystem::temp_directory_path(ec) / "station-shell-XXXXXX").string();
+  if (!ec && mkdtemp(made.data()) != nullptr) return made;
+  problems += "; no private temporary folder either";
+  return {};
 }
 
 ShellPaths PathsFor(const std::string& programFolder, const DataFolderFacts& facts) {
@@ -125,11 +152,14 @@ int RunShellWith(const std::string& executablePath, const FormsFactory& createFo
 
   if (!dataInProgramFolder) {
     // Private to the user: cookies of the station's application live here.
-    std::error_code ec;
-    std::filesystem::create_directories(paths.userDataFolder, ec);
-    if (!ec)
-      std::filesystem::permissions(paths.userDataFolder, std::filesystem::perms::owner_all, ec);
-    if (ec) platform::LogEvent(platform::LogLevel::Warning, "browser-data-folder", ec.message());
+    std::string problems;
+    std::string folder = PrivateUserDataFolder(paths.instanceName, problems);
+    if (folder != paths.userDataFolder) {
+      platform::LogEvent(platform::LogLevel::Warning, "browser-data-folder",
+                         (folder.empty() ? std::string("none usable: ") : "in " + folder + ": ") +
+                             problems);
+    }
+    if (!folder.empty()) InstallationPaths().userDataFolder = folder;
   }
 
   loader = std::make_unique<platform::TWVLoader>();

@@ -26,6 +26,14 @@ struct DataFolderFacts {
 std::string ChooseUserDataFolder(const std::string& programFolder, const std::string& instanceName,
                                  const DataFolderFacts& facts);
 
+// The browser data folder of a read-only installation as it is used: the
+// chosen one (cacheHome + "/station-shell/" + instanceName) when it can be
+// made private to the user (platform::PrivateFolder: no link, no folder another
+// user made first, mode 0700); else the same below the home's own cache; else
+// a new private folder in the temporary folder, as the data lives for one run.
+// `problems` says why a folder was passed over. Empty when nothing would do.
+std::string PrivateUserDataFolder(const std::string& instanceName, std::string& problems);
+
 // The paths of the installation in programFolder for a user with these facts.
 ShellPaths PathsFor(const std::string& programFolder, const DataFolderFacts& facts);
 // The same with the facts of this process's user.

@@ -1,4 +1,5 @@
 // The station shell.
+#include <csignal>
 #include <iostream>
 #include <span>
 
@@ -7,5 +8,9 @@
 
 int main(int argc, char** argv) {
   if (AnswerVersionRequest(std::span<const char* const>(argv + 1, argc - 1), std::cout)) return 0;
+  // A write to a socket whose peer has gone (the speech service restarting,
+  // the print scheduler stopping) fails with EPIPE, which the caller handles;
+  // the signal's default would end the shell in the middle of a shift.
+  std::signal(SIGPIPE, SIG_IGN);
   return RunShell(platform::ExecutablePath());
 }

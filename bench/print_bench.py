@@ -16,11 +16,21 @@ default of the three programs alone (LPDEST and PRINTER in their environment); i
 removed at the end. Pages: the demo's main page and a receipt in Chinese (pages/receipt.html).
 
     python3 bench/print_bench.py --build build [--prints 5] [--programs shell,floor,chromium]
+
+With --changing N (at most 10), instead: the shell prints N receipts in a row from
+the main page, which shows receipt i (in a colour of its own) before print i and the
+next vehicle (in another colour) at once after asking, each print waiting for the
+answer to the one before. Measured: the median and worst time to printed(...), and
+whether each receipt (the PDF cups-pdf wrote, drawn with pdftoppm) shows the colour
+the page showed when it asked, and no other.
+
+    python3 bench/print_bench.py --build build --changing 10
 """
 
 import argparse
 import json
 import os
+import pwd
 import re
 import shutil
 import statistics
@@ -43,6 +53,9 @@ CHROMIUM_FLAGS = ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-
                   "--disable-component-update", "--disable-sync", "--kiosk-printing"]
 GOAL_PRINTED_S = 1.5
 GOAL_STALL_MS = 100
+GOAL_CHANGING_MEDIAN_S = 1.0
+# cups-pdf writes each job to ~/PDF of the user who printed.
+PDF_OUTPUT = Path(pwd.getpwuid(os.getuid()).pw_dir) / "PDF"
 
 
 def log(text):
@@ -252,6 +265,85 @@ def summary_table(results, programs):
     return "\n".join(lines) + "\n"
 
 
+def receipts():
+    return set(PDF_OUTPUT.glob("*.pdf")) if PDF_OUTPUT.is_dir() else set()
+
+
+# A colour per receipt, and one for what the page shows after asking. cups-pdf turns
+# text into outlines, so a receipt is told by the colour it shows.
+RECEIPT_COLORS = [(200, 0, 0), (0, 0, 200), (0, 150, 0), (230, 140, 0), (120, 0, 160),
+                  (0, 160, 160), (140, 80, 20), (200, 200, 0), (0, 80, 40), (100, 0, 50)]
+CHANGED_COLOR = (255, 0, 255)
+
+
+def colors_shown(pdf, colors):
+    """Which colours a patch of the PDF's first page shows."""
+    with tempfile.TemporaryDirectory() as folder:
+        subprocess.run(["pdftoppm", "-r", "20", "-f", "1", "-l", "1", "-singlefile", str(pdf),
+                        f"{folder}/page"], check=True, timeout=60)
+        blob = Path(f"{folder}/page.ppm").read_bytes()
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", blob)
+    data = blob[header.end():]
+    counts = {}
+    for i in range(0, len(data) - 2, 3):
+        pixel = data[i:i + 3]
+        counts[pixel] = counts.get(pixel, 0) + 1
+    near = lambda p, c: all(abs(a - b) <= 40 for a, b in zip(p, c))
+    return [c for c in colors if sum(n for p, n in counts.items() if near(p, c)) >= 20]
+
+
+def measure_changing(printing, count, watch):
+    """count prints in a row from a page that changes after each: the time to each
+    printed(...), and what each receipt shows."""
+    colors = RECEIPT_COLORS[:count]
+    server = printing.program.server
+    server.reset()
+    before = receipts()
+    proc = printing.start("changing")
+    try:
+        loaded = server.wait_report(90, event="loaded", win="main")
+        if loaded is None:
+            raise RuntimeError("the page did not load within 90 s")
+        time.sleep(3)  # past WebKit's busy spell after the first paint
+        css = lambda c: "#" + bytes(c).hex()
+        value = server.run_command(loaded["page"], count * watch / 1000 + 60, op="printChanging",
+                                   colors=[css(c) for c in colors], changed=css(CHANGED_COLOR),
+                                   watch=int(watch))
+        deadline = time.monotonic() + 120
+        while len(receipts() - before) < count and time.monotonic() < deadline:
+            time.sleep(0.5)
+        time.sleep(1)  # the last one may still be being written
+    finally:
+        printing.program.stop(proc)
+    made = sorted(receipts() - before, key=lambda p: p.stat().st_mtime)
+    shown = []
+    for pdf in made:
+        found = colors_shown(pdf, colors + [CHANGED_COLOR])
+        shown.append({"file": pdf.name, "shows": [colors.index(c) if c in colors else "changed"
+                                                  for c in found]})
+    right = sum(1 for i, r in enumerate(shown) if r["shows"] == [i])
+    times = [t / 1000 if t is not None else None for t in value["printedMs"]]
+    return {"printed_s": times, "answers": value["answers"], "receipts": shown, "right": right,
+            "count": count}
+
+
+def changing_table(result):
+    answered = [t for t in result["printed_s"] if t is not None]
+    median = statistics.median(answered) if answered else None
+    worst = max(answered) if len(answered) == result["count"] else None
+    lines = [f"# Printing: {result['count']} prints in a row from a page that changes after each", "",
+             "| printed(...) median | worst | answers \"ok\" | receipts showing what the page showed |",
+             "|---|---|---|---|",
+             f"| {bench.fmt(median, 2, ' s')} | {bench.fmt(worst, 2, ' s')} | "
+             f"{sum(1 for a in result['answers'] if a == 'ok')}/{result['count']} | "
+             f"{result['right']}/{result['count']} |", "",
+             f"- median to printed(...) {bench.fmt(median, 2, ' s')} (goal <= {GOAL_CHANGING_MEDIAN_S} s): "
+             f"{bench.verdict(median is not None and median <= GOAL_CHANGING_MEDIAN_S)}",
+             f"- every receipt what the page showed when it asked: "
+             f"{bench.verdict(result['right'] == result['count'])}"]
+    return "\n".join(lines) + "\n"
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=str(bench.REPO / "build"))
@@ -262,6 +354,8 @@ def main(argv=None):
     parser.add_argument("--programs", default="shell,floor,chromium")
     parser.add_argument("--pages", default=",".join(PAGES))
     parser.add_argument("--out", default=None)
+    parser.add_argument("--changing", type=int, default=0,
+                        help="the shell alone: this many prints from a page that changes after each")
     args = parser.parse_args(argv)
 
     build = Path(args.build).resolve()
@@ -272,8 +366,29 @@ def main(argv=None):
     if not PPD.exists():
         raise SystemExit("print-bench: no cups-pdf driver; run scripts/setup.sh and scripts/printer.sh")
 
-    out = Path(args.out) if args.out else build / "bench" / "print-results.md"
+    out = Path(args.out) if args.out else build / "bench" / (
+        "print-changing-results.md" if args.changing else "print-results.md")
     out.parent.mkdir(parents=True, exist_ok=True)
+    if args.changing:
+        display = bench.VirtualDisplay().start()
+        server = bench.BenchServer(args.port)
+        work = Path(tempfile.mkdtemp(prefix="print-bench-"))
+        add_queue()
+        try:
+            printing = Printing(ShellOn(display, server, work, build / "station-shell", ""), "",
+                                "message")
+            result = measure_changing(printing, args.changing, args.watch * 1000)
+        finally:
+            remove_queue()
+            server.stop()
+            display.stop()
+            shutil.rmtree(work, ignore_errors=True)
+        text = changing_table(result)
+        out.write_text(text)
+        out.with_suffix(".json").write_text(json.dumps(result, indent=1))
+        print(text)
+        log(f"results in {out}")
+        return
     display = bench.VirtualDisplay().start()
     server = bench.BenchServer(args.port)
     work = Path(tempfile.mkdtemp(prefix="print-bench-"))

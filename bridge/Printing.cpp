@@ -1,5 +1,6 @@
 #include "bridge/Printing.h"
 
+#include <cstdint>
 #include <exception>
 
 #include "bridge/PageParams.h"
@@ -33,12 +34,16 @@ void LogOutcome(COREWEBVIEW2_PRINT_STATUS status) {
 }
 
 // The job ends later; the window may have closed meanwhile, so it is looked
-// up again by its handle rather than kept.
-void AnswerPrinted(THandle window, COREWEBVIEW2_PRINT_STATUS status) {
+// up again by its handle rather than kept, and the answer goes only to the
+// document that asked: a page that has gone (navigated, reloaded, recovered)
+// must never hear of another page's print.
+void AnswerPrinted(THandle window, std::uint64_t document, COREWEBVIEW2_PRINT_STATUS status) {
   LogOutcome(status);
-  if (TWVBrowser* browser = BrowserOfLiveWindow(window)) {
-    browser->ExecuteScript(status == COREWEBVIEW2_PRINT_STATUS_SUCCEEDED ? kPrintedOkScript
-                                                                         : kPrintedFailedScript);
+  TWVBrowser* browser = BrowserOfLiveWindow(window);
+  const char* answer =
+      status == COREWEBVIEW2_PRINT_STATUS_SUCCEEDED ? kPrintedOkScript : kPrintedFailedScript;
+  if (browser == nullptr || !browser->ExecuteScriptInDocument(document, answer)) {
+    LogEvent(LogLevel::Info, "print-answer-dropped", "the page that asked has gone");
   }
 }
 
@@ -58,10 +63,12 @@ void PrintPage(const nlohmann::json& params, ShellWindow& window) {
                                         : COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT;
 
   const THandle handle = window.Form().Handle();
+  const std::uint64_t document = browser.DocumentId();
   bool started = false;
   try {
-    started = browser.Print(
-        [handle](COREWEBVIEW2_PRINT_STATUS status) { AnswerPrinted(handle, status); });
+    started = browser.Print([handle, document](COREWEBVIEW2_PRINT_STATUS status) {
+      AnswerPrinted(handle, document, status);
+    });
   } catch (const std::exception&) {
     started = false;
   }

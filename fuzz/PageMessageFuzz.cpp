@@ -7,12 +7,22 @@
 // value. A message starting with byte 1 comes from the newest child window
 // that has a browser (the main window's page when there is none); one starting
 // with byte 2 is a new-window request (the rest is the address) of that window.
+// Two more say what happens to a page rather than what it sends: byte 3, the
+// web process of the main window ends (of the newest child when byte 1
+// follows); byte 4, a document loads in the main window (the newest child when
+// byte 1 follows) at the address that follows, as a navigation the window may
+// refuse. So answers held across a recovery meet every kind of next page.
 //
 // Checked after every message: each entry of the window table is a live
-// window that carries the entry's number, and window numbers never go down.
+// window that carries the entry's number, and window numbers never go down;
+// the shell navigates every child window to pages of the server's origin only;
+// no message box and no support-log line holds the server's host and port;
+// an answer held for a page whose process ended (a ref(...) or printed(...))
+// runs in no document but one of that page's origin.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +30,47 @@
 #include "childwindow/uwin.h"
 #include "fuzz/FuzzShell.h"
 #include "mainwindow/uMain.h"
+#include "platform/headless/HeadlessLog.h"
+#include "protect/Origin.h"
 #include "shellwindow/WindowTable.h"
 
 namespace {
 
 constexpr std::size_t kMaxMessages = 16;
+// The server of FuzzShell::ServerSettings, and how its address would show.
+constexpr std::string_view kServer = "http://127.0.0.1:17841/tolls";
+constexpr std::string_view kServerHostAndPort = "127.0.0.1:17841";
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// The shell sends children to the server's pages only (a page may still
+// navigate itself elsewhere: that is the page's doing, not the shell's).
+void CheckChildPages() {
+  for (std::int32_t number = kFirstChildWindowNumber; number <= WindowCounter; ++number) {
+    auto* child = dynamic_cast<TFWIN*>(ChildWindows[number]);
+    if (child == nullptr) continue;
+    auto* engine = FuzzShell::EngineOf(child->WVBrowser1);
+    if (engine == nullptr) continue;
+    for (const std::string& uri : engine->navigations) Check(SameOrigin(uri, kServer));
+  }
+}
+
+// Nothing the desk's user or its support reads shows where the server is.
+void CheckNoAddressShown() {
+  for (const std::string& box : FuzzShell::Headless().messageBoxes) {
+    Check(box.find(kServerHostAndPort) == std::string::npos);
+  }
+  for (const auto& line : platform::headless::LoggedEvents()) {
+    Check(line.event.find(kServerHostAndPort) == std::string::npos);
+    Check(line.detail.find(kServerHostAndPort) == std::string::npos);
+  }
+}
+
+bool IsAnswer(const std::string& script) {
+  return script.rfind("ref(", 0) == 0 || script.rfind("printed(", 0) == 0;
+}
 
 // The newest child window whose browser exists, or null.
 TFWIN* NewestChildWithBrowser() {
@@ -67,27 +113,80 @@ class MessageFeed {
       Send(messages_[next_++]);
       FuzzShell::Headless().RunPending();
       CheckWindowTable(lastCounter_);
+      CheckChildPages();
+      CheckNoAddressShown();
     }
   }
 
  private:
-  static void Send(std::string_view message) {
-    enum class Kind { FromMain, FromChild, NewWindow } kind = Kind::FromMain;
-    if (!message.empty() && (message.front() == '\x01' || message.front() == '\x02')) {
-      kind = message.front() == '\x01' ? Kind::FromChild : Kind::NewWindow;
+  void Send(std::string_view message) {
+    enum class Kind {
+      FromMain,
+      FromChild,
+      NewWindow,
+      ProcessEnds,
+      DocumentLoads
+    } kind = Kind::FromMain;
+    bool toChild = false;
+    if (!message.empty() && message.front() >= '\x01' && message.front() <= '\x04') {
+      const char first = message.front();
       message.remove_prefix(1);
+      kind = first == '\x01'   ? Kind::FromChild
+             : first == '\x02' ? Kind::NewWindow
+             : first == '\x03' ? Kind::ProcessEnds
+                               : Kind::DocumentLoads;
+      toChild = kind == Kind::FromChild || kind == Kind::NewWindow;
+      if (!toChild && !message.empty() && message.front() == '\x01') {
+        message.remove_prefix(1);
+        toChild = true;
+      }
     }
-    TFWIN* child = kind == Kind::FromMain ? nullptr : NewestChildWithBrowser();
+    TFWIN* child = toChild ? NewestChildWithBrowser() : nullptr;
     platform::TWVBrowser& browser = child != nullptr ? child->WVBrowser1 : FMain->WVBrowser1;
     auto* engine = FuzzShell::EngineOf(browser);
     if (engine == nullptr) return;
-    if (kind == Kind::NewWindow) {
-      engine->SimulateNewWindowRequested(std::string(message));
-    } else {
-      engine->SimulateWebMessage(std::string(message));
+    Page& page = pages_[&browser];
+    switch (kind) {
+      case Kind::NewWindow:
+        engine->SimulateNewWindowRequested(std::string(message));
+        break;
+      case Kind::ProcessEnds:
+        // A second end before a page loaded keeps the first one's page.
+        if (!page.gone) page.ended = page.loaded;
+        page.gone = true;
+        engine->SimulateProcessFailed();
+        break;
+      case Kind::DocumentLoads: {
+        const std::string address(message);
+        engine->SimulateNavigationStarting(address);
+        if (engine->CurrentUri() != address) break;  // refused
+        const std::size_t before = engine->scripts.size();
+        engine->SimulateDOMContentLoaded(address);
+        const bool mayHaveHeld = page.gone && !page.ended.empty() &&
+                                 address != platform::kStringDocumentSource &&
+                                 SameOrigin(page.ended, address);
+        if (!mayHaveHeld) {
+          for (std::size_t i = before; i < engine->scripts.size(); ++i) {
+            Check(!IsAnswer(engine->scripts[i]));
+          }
+        }
+        page.gone = false;
+        page.loaded = address;
+        break;
+      }
+      default:
+        engine->SimulateWebMessage(std::string(message));
+        break;
     }
   }
 
+  // What the input has said of each window's page.
+  struct Page {
+    std::string loaded;  // the last document it loaded
+    std::string ended;   // that of the document whose process ended
+    bool gone = false;   // its process ended; no document loaded since
+  };
+  std::map<platform::TWVBrowser*, Page> pages_;
   std::vector<std::string> messages_;
   std::size_t next_ = 0;
   std::int32_t lastCounter_ = 0;

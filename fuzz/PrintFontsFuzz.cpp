@@ -1,7 +1,9 @@
 // A print's fonts from the page's own text: its markup (any bytes) and the
 // font-family lists its style sheets give (any text, quotes unbalanced). The
-// fonts are made and removed every time: the subsets hold every character of
-// the markup their fonts have, and nothing is left behind.
+// fonts are made and removed every time, in a scratch folder of the target's
+// own (never the real print fonts folder): the subsets hold every character
+// of the markup their fonts have, the fontconfig file written for the print's
+// web process loads and names the print's folder, and nothing is left behind.
 #include <fontconfig/fontconfig.h>
 #include <glib.h>
 #include <sanitizer/lsan_interface.h>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/ScratchFolder.h"
 #include "platform/gtk/runtime/PrintFonts.h"
 
 namespace {
@@ -35,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return ok;
   }();
   Check(loaded);
+  static ScratchFolder scratch;
+  SetPrintFontsParent(scratch.Path());
   std::string input(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> families;
   std::size_t at = 0;
@@ -66,6 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FcPatternDestroy(original);
     FcPatternDestroy(cut);
   }
+  // What the print's web process does with it.
+  FcConfig* config = FcConfigCreate();
+  Check(FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(fonts->configFile.c_str()),
+                             FcTrue));
+  bool namesTheFolder = false;
+  FcStrList* dirs = FcConfigGetFontDirs(config);
+  while (FcChar8* dir = FcStrListNext(dirs))
+    namesTheFolder |= fonts->folder == reinterpret_cast<const char*>(dir);
+  FcStrListDone(dirs);
+  FcConfigDestroy(config);
+  Check(namesTheFolder);
+  Check(g_str_has_prefix(fonts->folder.c_str(), (scratch.Path() + "/").c_str()));
   RemovePrintFonts(*fonts);
   Check(!g_file_test(fonts->folder.c_str(), G_FILE_TEST_EXISTS));
   return 0;

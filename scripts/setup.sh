@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libspeechd-dev
+  # run: the web processes' sandbox (WebKit starts them through bubblewrap)
+  bubblewrap xdg-dbus-proxy
   libcups2-dev  # printing: the CUPS client library submits the jobs
   libharfbuzz-dev libfontconfig-dev  # printing: a print's fonts cut to its characters
   # the fuzz targets: clang with libFuzzer and its sanitizer run-times
@@ -20,7 +22,7 @@ PACKAGES=(
   cups cups-client cups-bsd printer-driver-cups-pdf
   # a display without a screen, and the end-to-end tests' tools (the tests read
   # message boxes through the accessibility service, on a session bus of their own)
-  xvfb xauth openbox xdotool x11-utils imagemagick
+  xvfb xauth openbox xdotool x11-utils imagemagick poppler-utils
   dbus-daemon at-spi2-core python3 python3-gi gir1.2-atspi-2.0
   curl procps ca-certificates
   # the Debian package and its checks (the package test also shows the menu

@@ -31,6 +31,10 @@ ShellWindow::ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery)
   parts_.imgCls.OnMouseEnter = [this](TControl& c) { imgClsMouseEnter(c); };
 
   TWVBrowser& browser = parts_.browser;
+  // Held answers run only in a page of the origin whose process ended.
+  browser.SameOrigin = [](const std::string& a, const std::string& b) {
+    return Services().sameOrigin != nullptr && Services().sameOrigin(a, b);
+  };
   browser.OnDOMContentLoaded = [this](TWVBrowser& b) { WVBrowser1DOMContentLoaded(b); };
   browser.OnContextMenuRequested = [this](TWVBrowser& b, auto& a) {
     WVBrowser1ContextMenuRequested(b, a);

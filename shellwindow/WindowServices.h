@@ -6,6 +6,7 @@
 // and a window of any kind gets them without writing them again.
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "platform/browser/EventArgs.h"
 
@@ -20,6 +21,8 @@ struct WindowServices {
                        ShellWindow& owner) = nullptr;
   void (*openChildWindow)(const nlohmann::json& params, std::int32_t openerNumber,
                           ShellWindow& requester) = nullptr;
+  // Whether two addresses have the same origin (protect/Origin.h).
+  bool (*sameOrigin)(std::string_view a, std::string_view b) = nullptr;
 };
 
 // The services of this run; each is null until start-up sets them.

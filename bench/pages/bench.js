@@ -18,6 +18,13 @@
 //                                      animation frames, watched until 300 ms after
 //                                      printed(...) (at most `watch` ms), or until 2 s
 //                                      after window.print() returned
+//   {op: "printChanging", colors, changed, watch} a print per colour, in a row, each
+//                                      with the "Print" message: the page shows receipt
+//                                      i in colors[i], asks, shows the next vehicle in
+//                                      `changed` at once after asking, and waits for
+//                                      printed(...) before the next; answers the ms until
+//                                      each printed(...) (null without one, after
+//                                      `watch` ms) and the answers
 //   {op: "scroll", warmup, frames, step} on a page with a long table: scrolls its
 //                                      scrolling box by `step` pixels in every animation
 //                                      frame and gives the time between frames (ms) of
@@ -160,6 +167,39 @@
     });
   }
 
+  async function printChanging(command) {
+    let shown = document.getElementById("bench-receipt");
+    if (!shown) {
+      shown = document.createElement("h1");
+      shown.id = "bench-receipt";
+      document.body.insertBefore(shown, document.body.firstChild);
+    }
+    // The colour is a thick border: borders print, backgrounds do not.
+    function show(text, color) {
+      shown.textContent = text;
+      shown.style.border = "40px solid " + color;
+    }
+    const times = [];
+    const answers = [];
+    for (let i = 0; i < command.colors.length; i++) {
+      show("RECEIPT " + i, command.colors[i]);
+      const answered = new Promise(function (resolve) {
+        const timer = setTimeout(function () { resolve(null); }, command.watch);
+        window.printed = function (s) {
+          clearTimeout(timer);
+          resolve(s);
+        };
+      });
+      const start = performance.now();
+      window._toSoft({ do: "Print", Print: {} });
+      show("NEXT VEHICLE", command.changed);
+      const answer = await answered;
+      times.push(answer === null ? null : performance.now() - start);
+      answers.push(answer);
+    }
+    return { printedMs: times, answers: answers };
+  }
+
   // The page's scrolling box: the element that scrolls the long table (the demo's
   // pages scroll their <main>, the document itself stays put), else the document.
   function scrollingBox() {
@@ -207,6 +247,7 @@
     drain: drain,
     echo: echo,
     print: print,
+    printChanging: printChanging,
     scroll: scroll,
   };
 

@@ -28,7 +28,8 @@ class BrowserEngineEvents {
   virtual void EngineCreated() = 0;
   virtual void EngineNavigationStarting(TCoreWebView2NavigationStartingEventArgs& args) = 0;
   virtual void EngineNavigationCompleted(TCoreWebView2NavigationCompletedEventArgs& args) = 0;
-  virtual void EngineDOMContentLoaded() = 0;
+  // source: the address of the document that loaded (as a web message's Source).
+  virtual void EngineDOMContentLoaded(const std::string& source) = 0;
   virtual void EngineWebMessageReceived(TCoreWebView2WebMessageReceivedEventArgs& args) = 0;
   virtual void EngineNewWindowRequested(TCoreWebView2NewWindowRequestedEventArgs& args) = 0;
   // The answer (Accepted, ResultText) is read when this returns.

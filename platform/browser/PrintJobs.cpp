@@ -1,6 +1,7 @@
 #include "platform/browser/PrintJobs.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -19,23 +20,31 @@ PaperMm PrintedPaper(const TCoreWebView2PrintSettings& settings, PaperMm destina
   return paper;
 }
 
+bool UsablePaper(PaperMm paper) {
+  // Written so that NaN fails too.
+  auto usable = [](double side) {
+    return side >= kSmallestPaperSideMm && side <= kLargestPaperSideMm;
+  };
+  return usable(paper.width) && usable(paper.height);
+}
+
 COREWEBVIEW2_PRINT_STATUS DestinationStatus(const std::optional<PrintDestination>& destination) {
   if (!destination || destination->stopped || !destination->acceptingJobs) {
     return COREWEBVIEW2_PRINT_STATUS_PRINTER_UNAVAILABLE;
   }
   // A destination that names no usable paper cannot lay a page out.
-  if (!(destination->media.width > 0 && destination->media.height > 0)) {
-    return COREWEBVIEW2_PRINT_STATUS_OTHER_ERROR;
-  }
+  if (!UsablePaper(destination->media)) return COREWEBVIEW2_PRINT_STATUS_OTHER_ERROR;
   return COREWEBVIEW2_PRINT_STATUS_SUCCEEDED;
 }
 
-PrintQueue::PrintQueue(PrintDestinations& destinations, PrintQueueHooks hooks)
-    : destinations_(destinations), hooks_(std::move(hooks)) {}
+PrintQueue::PrintQueue(PrintDestinations& destinations, PrintQueueHooks hooks, int limitMs)
+    : destinations_(destinations), hooks_(std::move(hooks)), limitMs_(limitMs) {}
 
 void PrintQueue::Add(const TCoreWebView2PrintSettings& settings, const std::string& title,
-                     PdfRenderer render, PrintCompletedHandler done) {
-  jobs_.push_back(Job{settings, title, std::move(render), std::move(done)});
+                     PdfRenderer render, PrintCompletedHandler done,
+                     std::function<void()> abandon) {
+  jobs_.push_back(
+      Job{nextSerial_++, settings, title, std::move(render), std::move(done), std::move(abandon)});
   // Started from the loop, so that even an at-once answer never comes
   // inside the caller's call.
   if (!running_) {
@@ -44,17 +53,24 @@ void PrintQueue::Add(const TCoreWebView2PrintSettings& settings, const std::stri
   }
 }
 
+bool PrintQueue::Current(std::uint64_t serial) const {
+  return running_ && !jobs_.empty() && jobs_.front().serial == serial;
+}
+
 void PrintQueue::StartNext() {
   if (jobs_.empty()) {
     running_ = false;
     return;
   }
   running_ = true;
+  const std::uint64_t serial = jobs_.front().serial;
+  hooks_.after(limitMs_, [this, serial] { TimedOut(serial); });
   // The destination is looked up for every job: the user may have changed the
   // default, or the queue may have been stopped, since the last one.
   auto found = std::make_shared<std::optional<PrintDestination>>();
   hooks_.inBackground([this, found] { *found = destinations_.DefaultDestination(); },
-                      [this, found] {
+                      [this, found, serial] {
+                        if (!Current(serial)) return;  // its time ran out meanwhile
                         COREWEBVIEW2_PRINT_STATUS status = DestinationStatus(*found);
                         if (status != COREWEBVIEW2_PRINT_STATUS_SUCCEEDED) {
                           Finish(status);
@@ -63,15 +79,24 @@ void PrintQueue::StartNext() {
                         Job& job = jobs_.front();
                         PrintDestination destination = **found;
                         PaperMm paper = PrintedPaper(job.settings, destination.media);
+                        job.rendering = true;
                         job.render(job.settings, paper,
-                                   [this, destination, paper](const std::string& pdfPath) {
-                                     Rendered(destination, paper, pdfPath);
+                                   [this, serial, destination, paper](const std::string& pdfPath) {
+                                     Rendered(serial, destination, paper, pdfPath);
                                    });
                       });
 }
 
-void PrintQueue::Rendered(const PrintDestination& destination, PaperMm paper,
+void PrintQueue::Rendered(std::uint64_t serial, const PrintDestination& destination, PaperMm paper,
                           const std::string& pdfPath) {
+  if (!Current(serial)) {
+    // Made after the job's time ran out: the page was told it failed.
+    if (!pdfPath.empty() && hooks_.discard) {
+      hooks_.inBackground([this, pdfPath] { hooks_.discard(pdfPath); }, [] {});
+    }
+    return;
+  }
+  jobs_.front().rendering = false;
   if (pdfPath.empty()) {
     Finish(COREWEBVIEW2_PRINT_STATUS_OTHER_ERROR);
     return;
@@ -83,10 +108,30 @@ void PrintQueue::Rendered(const PrintDestination& destination, PaperMm paper,
         *jobId = destinations_.SubmitPdf(destination, title, pdfPath, paper);
         if (hooks_.discard) hooks_.discard(pdfPath);  // CUPS has its own copy now
       },
-      [this, jobId] {
+      [this, jobId, serial, destination] {
+        if (!Current(serial)) {
+          // Accepted after the page was told it failed: withdrawn, so that the
+          // answer stays true.
+          if (*jobId > 0) {
+            hooks_.inBackground(
+                [this, destination, id = *jobId] { destinations_.CancelJob(destination, id); },
+                [] {});
+          }
+          return;
+        }
         Finish(*jobId > 0 ? COREWEBVIEW2_PRINT_STATUS_SUCCEEDED
                           : COREWEBVIEW2_PRINT_STATUS_OTHER_ERROR);
       });
+}
+
+void PrintQueue::TimedOut(std::uint64_t serial) {
+  if (!Current(serial)) return;  // it ended in time
+  if (hooks_.warn) {
+    hooks_.warn("print: the job did not end within " + std::to_string(limitMs_ / 1000) + " s");
+  }
+  Job& job = jobs_.front();
+  if (job.rendering && job.abandon) job.abandon();
+  Finish(COREWEBVIEW2_PRINT_STATUS_OTHER_ERROR);
 }
 
 void PrintQueue::Finish(COREWEBVIEW2_PRINT_STATUS status) {

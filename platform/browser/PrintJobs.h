@@ -4,6 +4,7 @@
 // PrintDestinations, the page is rendered to a PDF file by the engine, and
 // each job's outcome comes back through the user-interface loop.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -34,9 +35,24 @@ struct PrintDestination {
   bool acceptingJobs = true;
 };
 
-// Whether a job may go to the destination: SUCCEEDED, or PRINTER_UNAVAILABLE
-// without a destination or when it is stopped or refuses jobs.
+// The sides a destination's paper may have: from a narrow label to a wide
+// plotter roll. A size outside (a driver's error, a hostile print server) is
+// never laid out on: one side of a few metres would make a page of hundreds of
+// megabytes.
+inline constexpr double kSmallestPaperSideMm = 20;
+inline constexpr double kLargestPaperSideMm = 2000;
+bool UsablePaper(PaperMm paper);
+
+// Whether a job may go to the destination: SUCCEEDED; PRINTER_UNAVAILABLE
+// without a destination or when it is stopped or refuses jobs; OTHER_ERROR
+// when its paper is not UsablePaper.
 COREWEBVIEW2_PRINT_STATUS DestinationStatus(const std::optional<PrintDestination>& destination);
+
+// How long one job may take from its turn to the print system's answer:
+// making the document takes about a second, the print system's answer less.
+// A job still going then has failed (a print view that never finishes
+// loading, a print system that never answers), and the next job runs.
+inline constexpr int kPrintJobLimitMs = 30000;
 
 // The printer side. Called away from the user-interface thread.
 class PrintDestinations {
@@ -50,6 +66,9 @@ class PrintDestinations {
   // system neither scales nor turns the pages to its default paper.
   virtual int SubmitPdf(const PrintDestination& destination, const std::string& title,
                         const std::string& pdfPath, PaperMm paper) = 0;
+  // Withdraws a job that SubmitPdf made after its time had run out: the page
+  // was told it failed, so no paper may come out.
+  virtual void CancelJob(const PrintDestination& destination, int jobId) = 0;
 };
 
 // Renders the page on the paper into a new PDF file; done runs once, on the
@@ -63,39 +82,57 @@ struct PrintQueueHooks {
   std::function<void(std::function<void()> work, std::function<void()> then)> inBackground;
   // Runs task from the user-interface loop, after the current call returns.
   std::function<void(std::function<void()> task)> later;
+  // Runs task from the loop once milliseconds have passed.
+  std::function<void(int milliseconds, std::function<void()> task)> after;
   // Removes a rendered document once the print system has had it (called
   // away from the user-interface thread, after the submission).
   std::function<void(const std::string& pdfPath)> discard;
+  // Writes a warning for the support log (a job that ran out of time).
+  std::function<void(const std::string& text)> warn;
 };
 
 class PrintQueue {
  public:
-  PrintQueue(PrintDestinations& destinations, PrintQueueHooks hooks);
+  PrintQueue(PrintDestinations& destinations, PrintQueueHooks hooks,
+             int limitMs = kPrintJobLimitMs);
   PrintQueue(const PrintQueue&) = delete;
   PrintQueue& operator=(const PrintQueue&) = delete;
 
   // Queues a job; done runs once, from the loop, with SUCCEEDED only when
-  // the destination accepted the job. A job added while another is being
-  // made waits for it.
+  // the destination accepted the job, and with OTHER_ERROR when the job has
+  // not ended within the limit from its turn. A job added while another is
+  // being made waits for it. abandon (if any) runs when the limit ends the
+  // job while its document is being made: the renderer lets go of it (what
+  // it hands to its done afterwards is thrown away).
   void Add(const TCoreWebView2PrintSettings& settings, const std::string& title, PdfRenderer render,
-           PrintCompletedHandler done);
+           PrintCompletedHandler done, std::function<void()> abandon = {});
   std::size_t Pending() const { return jobs_.size(); }
 
  private:
   struct Job {
+    std::uint64_t serial;
     TCoreWebView2PrintSettings settings;
     std::string title;
     PdfRenderer render;
     PrintCompletedHandler done;
+    std::function<void()> abandon;
+    bool rendering = false;  // its document is being made
   };
   void StartNext();
-  void Rendered(const PrintDestination& destination, PaperMm paper, const std::string& pdfPath);
+  // Whether the job of serial is the one being made: every step that comes
+  // back asks, as the limit may have ended it meanwhile.
+  bool Current(std::uint64_t serial) const;
+  void Rendered(std::uint64_t serial, const PrintDestination& destination, PaperMm paper,
+                const std::string& pdfPath);
+  void TimedOut(std::uint64_t serial);
   void Finish(COREWEBVIEW2_PRINT_STATUS status);
 
   PrintDestinations& destinations_;
   PrintQueueHooks hooks_;
+  int limitMs_;
   std::deque<Job> jobs_;  // the front one is being made while running_
   bool running_ = false;
+  std::uint64_t nextSerial_ = 1;
 };
 
 }  // namespace platform

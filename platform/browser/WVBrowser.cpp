@@ -3,6 +3,7 @@
 #include "platform/browser/WVBrowser.h"
 
 #include "platform/browser/WVLoader.h"
+#include "platform/system/Log.h"
 #include "platform/toolkit/Forms.h"
 #include "platform/toolkit/WindowSystem.h"
 
@@ -67,29 +68,66 @@ void TWVBrowser::SetAreDevToolsEnabled(bool on) {
 
 bool TWVBrowser::Navigate(const std::string& uri) {
   if (!created_) return false;
+  DocumentChanged();
   engine_->Navigate(uri);
   return true;
 }
 
 bool TWVBrowser::NavigateToString(const std::string& html) {
   if (!created_) return false;
+  DocumentChanged();
   engine_->NavigateToString(html);
   return true;
 }
 
 namespace {
-// A page that keeps its process dying cannot make the held scripts grow without end.
+// A page that keeps its process dying cannot make the held scripts grow
+// without end, in number or in size (a ref(...) carries what the page sent).
 constexpr std::size_t kMostHeldScripts = 256;
+constexpr std::size_t kMostHeldBytes = 1024 * 1024;
 }  // namespace
 
+// The rule for scripts held while the page is gone: they run in the next
+// document that loads only when it has the origin of the document whose
+// process ended (never in the shell's own offline or error page, nor after a
+// redirect to another site), at most kMostHeldScripts of them and
+// kMostHeldBytes in all; every other one is dropped, with a line in the log.
 bool TWVBrowser::ExecuteScript(const std::string& script) {
   if (!created_) return false;
   if (pageGone_) {
-    if (heldScripts_.size() < kMostHeldScripts) heldScripts_.push_back(script);
+    if (heldScripts_.size() < kMostHeldScripts && script.size() <= kMostHeldBytes - heldBytes_) {
+      heldScripts_.push_back(script);
+      heldBytes_ += script.size();
+    } else if (!holdFull_) {
+      holdFull_ = true;  // one line for the lot
+      LogEvent(LogLevel::Warning, "script-dropped", "too many held while the page is gone");
+    }
     return true;
   }
   engine_->ExecuteScript(script);
   return true;
+}
+
+bool TWVBrowser::ExecuteScriptInDocument(std::uint64_t document, const std::string& script) {
+  if (!created_ || document != document_) return false;
+  return ExecuteScript(script);
+}
+
+void TWVBrowser::ReleaseHeldScripts(const std::string& source) {
+  std::vector<std::string> held;
+  held.swap(heldScripts_);
+  heldBytes_ = 0;
+  holdFull_ = false;
+  if (held.empty()) return;
+  const bool sameOrigin = source != kStringDocumentSource && !endedSource_.empty() && SameOrigin &&
+                          SameOrigin(endedSource_, source);
+  if (!sameOrigin) {
+    LogEvent(LogLevel::Warning, "script-dropped",
+             std::to_string(held.size()) +
+                 " held for a page whose process ended; the page now loaded is another's");
+    return;
+  }
+  for (const std::string& script : held) ExecuteScript(script);
 }
 
 bool TWVBrowser::ExecuteScriptWithResult(const std::string& script) {
@@ -152,6 +190,7 @@ void TWVBrowser::EngineNavigationStarting(TCoreWebView2NavigationStartingEventAr
   SafeCall([this, &args] {
     if (OnNavigationStarting) OnNavigationStarting(*this, args);
   });
+  if (!args.Cancel) DocumentChanged();  // the page is on its way out
 }
 
 void TWVBrowser::EngineNavigationCompleted(TCoreWebView2NavigationCompletedEventArgs& args) {
@@ -160,18 +199,16 @@ void TWVBrowser::EngineNavigationCompleted(TCoreWebView2NavigationCompletedEvent
   });
 }
 
-void TWVBrowser::EngineDOMContentLoaded() {
+void TWVBrowser::EngineDOMContentLoaded(const std::string& source) {
   const bool released = pageGone_;
   pageGone_ = false;
+  documentSource_ = source;
   SafeCall([this] {
     if (OnDOMContentLoaded) OnDOMContentLoaded(*this);
   });
-  if (!released) return;
   // The scripts held while the page was gone, after the handler's own (the
   // injected page script first).
-  std::vector<std::string> held;
-  held.swap(heldScripts_);
-  for (const std::string& script : held) ExecuteScript(script);
+  if (released) ReleaseHeldScripts(source);
 }
 
 void TWVBrowser::EngineWebMessageReceived(TCoreWebView2WebMessageReceivedEventArgs& args) {
@@ -215,7 +252,10 @@ void TWVBrowser::EngineProcessFailed(TCoreWebView2ProcessFailedEventArgs& args) 
   // Only the page's own render process takes the page with it (a frame's or
   // a helper's process does not).
   if (args.ProcessFailedKind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
+    // A second end before a document loaded keeps the first one's origin.
+    if (!pageGone_) endedSource_ = documentSource_;
     pageGone_ = true;
+    DocumentChanged();
   }
   SafeCall([this, &args] {
     if (OnProcessFailed) OnProcessFailed(*this, args);

@@ -2,6 +2,8 @@
 // TWVBrowser: one browser of the shell, with WebView2's operations, settings
 // and events. Until the engine exists, settings are kept and applied when it
 // is created; operations then do nothing and answer false.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,9 +45,21 @@ class TWVBrowser : private BrowserEngineEvents {
   bool NavigateToString(const std::string& html);
   // Runs script in the page. While the page's web process is gone (after
   // OnProcessFailed, until a document has loaded again) the script is held
-  // and runs in the next document, after its OnDOMContentLoaded handler:
-  // an answer for the page (a ref(...) callback) is not lost to a crash.
+  // and runs in the next document, after its OnDOMContentLoaded handler, if
+  // that document may have it (see the rule in WVBrowser.cpp): an answer
+  // for the page (a ref(...) callback) is not lost to a crash.
   bool ExecuteScript(const std::string& script);
+  // Which document the page shows: a number that changes whenever that
+  // document may have gone (a navigation starts, the web process ends).
+  std::uint64_t DocumentId() const { return document_; }
+  // Runs script only in the document that DocumentId() named; false, and
+  // nothing runs, once that document may have gone: an answer for one page
+  // never runs in another.
+  bool ExecuteScriptInDocument(std::uint64_t document, const std::string& script);
+  // Whether two document addresses have the same origin (scheme, host and
+  // port): the shell's own rule, handed in by the shell. Without it no held
+  // script ever runs.
+  std::function<bool(const std::string& a, const std::string& b)> SameOrigin;
   bool ExecuteScriptWithResult(const std::string& script);
   bool ClearBrowsingData(std::uint32_t kinds);
   bool SetVirtualHostNameToFolderMapping(const std::string& host, const std::string& folder,
@@ -91,7 +105,7 @@ class TWVBrowser : private BrowserEngineEvents {
   void EngineCreated() override;
   void EngineNavigationStarting(TCoreWebView2NavigationStartingEventArgs& args) override;
   void EngineNavigationCompleted(TCoreWebView2NavigationCompletedEventArgs& args) override;
-  void EngineDOMContentLoaded() override;
+  void EngineDOMContentLoaded(const std::string& source) override;
   void EngineWebMessageReceived(TCoreWebView2WebMessageReceivedEventArgs& args) override;
   void EngineNewWindowRequested(TCoreWebView2NewWindowRequestedEventArgs& args) override;
   void EngineScriptDialogOpening(TCoreWebView2ScriptDialogOpeningEventArgs& args) override;
@@ -107,8 +121,16 @@ class TWVBrowser : private BrowserEngineEvents {
   bool created_ = false;
   TCoreWebView2Settings settings_;
   TCoreWebView2PrintSettings printSettings_;
+  void DocumentChanged() { ++document_; }
+  void ReleaseHeldScripts(const std::string& source);
+
   bool pageGone_ = false;                 // the web process ended; no document loaded since
   std::vector<std::string> heldScripts_;  // asked for while pageGone_
+  std::size_t heldBytes_ = 0;
+  bool holdFull_ = false;  // some were dropped (and logged) since the page went
+  std::string documentSource_;  // the address of the last document that loaded
+  std::string endedSource_;     // that of the document whose process ended
+  std::uint64_t document_ = 1;
 };
 
 }  // namespace platform

@@ -7,6 +7,13 @@
 // loop through the toolkit's error report. The library's threaded mode
 // reports when a message has been spoken, which a call without SVSFlagsAsync
 // waits for.
+//
+// The service can go away under a connection for good (restarted by an
+// upgrade, crashed, ended on its idle timeout): the next text then fails at
+// once, and the voice replaces the connection and says the text again, so a
+// desk never notices. A failure is reported once per episode, from the first
+// failure until a text is taken again; the rest of the episode goes to the
+// support log only, never one message box per Speak.
 #include "platform/gtk/SpeechVoice.h"
 
 #include <glib.h>
@@ -24,6 +31,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/system/Log.h"
 #include "platform/toolkit/Forms.h"
 
 namespace platform::gtk {
@@ -59,8 +67,15 @@ void MessageEnded(std::size_t messageId, std::size_t, SPDNotificationType) {
   endedChanged.notify_all();
 }
 
-// The worker thread and its queue; shared with the thread, which may outlive
-// the voice while the service keeps it waiting.
+// What the service made of a text: its message id, or why it was not taken.
+struct Said {
+  int messageId = 0;  // 0: nothing to say
+  std::string error;  // empty: taken
+};
+
+// The worker thread, its queue and the connection; shared with the thread,
+// which may outlive the voice while the service keeps it waiting. Only the
+// worker thread touches the connection.
 struct Worker {
   std::mutex mutex;
   std::condition_variable changed;
@@ -68,6 +83,8 @@ struct Worker {
   bool stop = false;
   bool connectNow = false;  // a Speak is waiting for the connection
   SPDConnection* connection = nullptr;
+  // Whether a connection stands, for the loop's time limits.
+  std::atomic<bool> connected{false};
   // Background requests that outlived their time limit and still hold the
   // worker: while one does, a new Speak fails at once instead of queueing.
   std::atomic<int> overdue{0};
@@ -84,51 +101,106 @@ struct Worker {
       }
       job();
     }
-    if (worker->connection) spd_close(worker->connection);
+    worker->Disconnect();
+  }
+
+  // Connects when no connection stands; answers why it could not.
+  std::string Connect() {
+    if (connection) return {};
+    char* reason = nullptr;
+    SPDConnection* made = spd_open2("station-shell", "voice", nullptr, SPD_MODE_THREADED, nullptr,
+                                    /*autospawn=*/1, &reason);
+    std::string error;
+    if (made) {
+      made->callback_end = MessageEnded;
+      made->callback_cancel = MessageEnded;
+      spd_set_notification_on(made, SPD_END);
+      spd_set_notification_on(made, SPD_CANCEL);
+      connection = made;
+      connected = true;
+    } else {
+      // The service's reason can be its whole log; the user gets its first line.
+      error = std::string("语音服务不可用: ") + (reason ? reason : "unknown reason");
+      error = error.substr(0, error.find('\n'));
+    }
+    std::free(reason);
+    return error;
+  }
+
+  void Disconnect() {
+    if (connection) spd_close(connection);
+    connection = nullptr;
+    connected = false;
+  }
+
+  // Says text, connecting first when needed. A connection whose service has
+  // gone fails at once; it is replaced and the text said once more.
+  Said Say(const std::string& text, int flags) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (std::string error = Connect(); !error.empty()) return {0, error};
+      if (flags & SVSFPurgeBeforeSpeak) spd_cancel(connection);
+      if (text.empty()) return {};  // nothing to say
+      int messageId = spd_say(connection, SPD_TEXT, text.c_str());
+      if (messageId >= 0) return {messageId, {}};
+      Disconnect();
+    }
+    return {-1, "语音服务拒绝了文本"};
   }
 };
+
+// Which failures the user has been told of: the first of an episode shows the
+// toolkit's error report, the others only a line in the support log; a text
+// the service took ends the episode. Lives on the loop only.
+struct Episode {
+  bool reported = false;
+
+  void Settle(const std::string& error) {
+    if (error.empty()) {
+      if (reported) LogEvent(LogLevel::Info, "speech-recovered");
+      reported = false;
+    } else if (reported) {
+      LogEvent(LogLevel::Warning, "speech-failed", error);
+    } else {
+      reported = true;
+      SafeCall([&error] { throw EOleError(error); });
+    }
+  }
+};
+
+// Settles an outcome on the loop, in the order the outcomes came.
+void SettleFromLoop(const std::shared_ptr<Episode>& episode, const std::string& error) {
+  struct Outcome {
+    std::shared_ptr<Episode> episode;
+    std::string error;
+  };
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer data) -> gboolean {
+        auto* outcome = static_cast<Outcome*>(data);
+        outcome->episode->Settle(outcome->error);
+        return G_SOURCE_REMOVE;
+      },
+      new Outcome{episode, error}, +[](gpointer data) { delete static_cast<Outcome*>(data); });
+}
 
 class SpeechVoice : public IAutomationObject {
  public:
   // Connecting starts the service when it does not run, which takes a while:
   // the voice connects on its worker, a little later (kConnectDelay), so that
   // creating it never holds up the shell's start. A service that cannot be
-  // reached is reported once, from the loop, and every later Speak fails with
-  // the same reason. A shell that closes before then never starts the service.
-  SpeechVoice() : worker_(std::make_shared<Worker>()) {
+  // reached is reported from the loop; every later Speak tries again. A shell
+  // that closes before then never starts the service.
+  SpeechVoice() : worker_(std::make_shared<Worker>()), episode_(std::make_shared<Episode>()) {
     std::thread(Worker::Run, worker_).detach();
-    auto connect = std::make_shared<std::packaged_task<std::string()>>([worker = worker_.get()] {
+    Enqueue([worker = worker_.get(), episode = episode_] {
       {
         std::unique_lock<std::mutex> lock(worker->mutex);
         worker->changed.wait_for(lock, kConnectDelay,
                                  [worker] { return worker->connectNow || worker->stop; });
-        if (worker->stop) return std::string("The shell is closing.");
+        if (worker->stop) return;
       }
-      char* reason = nullptr;
-      SPDConnection* connection = spd_open2("station-shell", "voice", nullptr, SPD_MODE_THREADED,
-                                            nullptr, /*autospawn=*/1, &reason);
-      std::string error;
-      if (connection) {
-        connection->callback_end = MessageEnded;
-        connection->callback_cancel = MessageEnded;
-        spd_set_notification_on(connection, SPD_END);
-        spd_set_notification_on(connection, SPD_CANCEL);
-        worker->connection = connection;
-      } else {
-        // The service's reason can be its whole log; the user gets its first line.
-        error = std::string("语音服务不可用: ") + (reason ? reason : "unknown reason");
-        error = error.substr(0, error.find('\n'));
-        ReportFromLoop(error);
-      }
-      std::free(reason);
-      return error;
+      if (std::string error = worker->Connect(); !error.empty()) SettleFromLoop(episode, error);
     });
-    connected_ = connect->get_future().share();
-    {
-      std::lock_guard<std::mutex> lock(worker_->mutex);
-      worker_->jobs.emplace_back([connect] { (*connect)(); });
-    }
-    worker_->changed.notify_all();
   }
 
   ~SpeechVoice() override { StopWorker(); }
@@ -141,36 +213,35 @@ class SpeechVoice : public IAutomationObject {
       throw EOleError("Type mismatch");
     }
     ConnectNow();
-    // A connection that failed fails every call at once, with its reason.
-    if (connected_.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
-        !connected_.get().empty()) {
-      throw EOleError(connected_.get());
-    }
-    if (worker_->overdue > 0) throw EOleError(kNoAnswer);
     const std::string text = std::get<std::string>(args[0]);
     int flags =
         args.size() > 1 && std::holds_alternative<int>(args[1]) ? std::get<int>(args[1]) : 0;
     if (flags & SVSFlagsAsync) {
-      SpeakInBackground(text, flags);
+      if (worker_->overdue > 0) {
+        SettleFromLoop(episode_, kNoAnswer);
+      } else {
+        SpeakInBackground(text, flags);
+      }
       return 0;  // the stream number is not known before the service answers
     }
-    if (connected_.wait_for(kServiceStart) != std::future_status::ready) {
-      throw EOleError(kNoAnswer);
-    }
-    if (!connected_.get().empty()) throw EOleError(connected_.get());
-    int messageId = Call<int>(kServiceAnswer, [worker = worker_.get(), text, flags] {
-      if (flags & SVSFPurgeBeforeSpeak) spd_cancel(worker->connection);
-      if (text.empty()) return 0;  // nothing to say
-      return spd_say(worker->connection, SPD_TEXT, text.c_str());
+    if (worker_->overdue > 0) throw EOleError(kNoAnswer);
+    Said said = Call<Said>(Patience(), [worker = worker_.get(), text, flags] {
+      return worker->Say(text, flags);
     });
-    if (messageId < 0) throw EOleError("The speech service refused the text.");
-    if (messageId > 0 && !(flags & SVSFlagsAsync)) {
-      WaitUntilSpoken(static_cast<std::size_t>(messageId));
-    }
-    return messageId;
+    if (!said.error.empty()) throw EOleError(said.error);
+    if (said.messageId > 0) WaitUntilSpoken(static_cast<std::size_t>(said.messageId));
+    return said.messageId;
   }
 
  private:
+  void Enqueue(std::function<void()> job) {
+    {
+      std::lock_guard<std::mutex> lock(worker_->mutex);
+      worker_->jobs.push_back(std::move(job));
+    }
+    worker_->changed.notify_all();
+  }
+
   void ConnectNow() {
     {
       std::lock_guard<std::mutex> lock(worker_->mutex);
@@ -179,52 +250,41 @@ class SpeechVoice : public IAutomationObject {
     worker_->changed.notify_all();
   }
 
-  // Hands the text to the worker and returns at once. The worker waits for
-  // the connection (queued before it) and says the text; a watchdog on the
-  // loop reports a service that has not answered by the time limit, and
-  // whichever of the two settles the request first reports (or not) alone.
+  // Without a connection the service may have to be started first.
+  std::chrono::seconds Patience() const {
+    return worker_->connected ? kServiceAnswer : kServiceStart + kServiceAnswer;
+  }
+
+  // Hands the text to the worker and returns at once. A watchdog on the loop
+  // reports a service that has not answered by the time limit; the worker's
+  // own outcome is settled too when it comes, so a late answer ends the episode.
   void SpeakInBackground(const std::string& text, int flags) {
     struct Request {
       std::atomic<bool> settled{false};
     };
     auto request = std::make_shared<Request>();
-    const bool connecting =
-        connected_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-    std::shared_future<std::string> connected = connected_;
-    {
-      std::lock_guard<std::mutex> lock(worker_->mutex);
-      worker_->jobs.emplace_back([worker = worker_.get(), connected, request, text, flags] {
-        std::string error = connected.get();  // ready: the connection job ran first
-        if (error.empty()) {
-          if (flags & SVSFPurgeBeforeSpeak) spd_cancel(worker->connection);
-          if (!text.empty() && spd_say(worker->connection, SPD_TEXT, text.c_str()) < 0) {
-            error = "语音服务拒绝了文本";
-          }
-        }
-        if (request->settled.exchange(true)) {
-          --worker->overdue;  // reported as overdue already; the worker is free again
-        } else if (!error.empty()) {
-          ReportFromLoop(error);
-        }
-      });
-    }
-    worker_->changed.notify_all();
-    const auto limit = connecting ? kServiceStart + kServiceAnswer : kServiceAnswer;
+    Enqueue([worker = worker_.get(), episode = episode_, request, text, flags] {
+      Said said = worker->Say(text, flags);
+      if (request->settled.exchange(true)) --worker->overdue;  // the worker is free again
+      SettleFromLoop(episode, said.error);
+    });
     struct Watch {
       std::shared_ptr<Request> request;
       std::shared_ptr<Worker> worker;
+      std::shared_ptr<Episode> episode;
     };
     g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(std::chrono::milliseconds(limit).count()),
+        G_PRIORITY_DEFAULT, static_cast<guint>(std::chrono::milliseconds(Patience()).count()),
         +[](gpointer data) -> gboolean {
           auto* watch = static_cast<Watch*>(data);
           if (!watch->request->settled.exchange(true)) {
             ++watch->worker->overdue;
-            SafeCall([] { throw EOleError(kNoAnswer); });
+            watch->episode->Settle(kNoAnswer);
           }
           return G_SOURCE_REMOVE;
         },
-        new Watch{request, worker_}, +[](gpointer data) { delete static_cast<Watch*>(data); });
+        new Watch{request, worker_, episode_},
+        +[](gpointer data) { delete static_cast<Watch*>(data); });
   }
 
   // Runs request on the worker and answers its result, or throws when the
@@ -233,11 +293,7 @@ class SpeechVoice : public IAutomationObject {
   Result Call(std::chrono::seconds patience, std::function<Result()> request) {
     auto task = std::make_shared<std::packaged_task<Result()>>(std::move(request));
     std::future<Result> answer = task->get_future();
-    {
-      std::lock_guard<std::mutex> lock(worker_->mutex);
-      worker_->jobs.emplace_back([task] { (*task)(); });
-    }
-    worker_->changed.notify_all();
+    Enqueue([task] { (*task)(); });
     if (answer.wait_for(patience) != std::future_status::ready) {
       throw EOleError(kNoAnswer);
     }
@@ -257,19 +313,8 @@ class SpeechVoice : public IAutomationObject {
     endedMessages.erase(messageId);
   }
 
-  // The toolkit's report of an error, for an error found on the worker.
-  static void ReportFromLoop(const std::string& error) {
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        +[](gpointer data) -> gboolean {
-          SafeCall([message = *static_cast<std::string*>(data)] { throw EOleError(message); });
-          return G_SOURCE_REMOVE;
-        },
-        new std::string(error), +[](gpointer data) { delete static_cast<std::string*>(data); });
-  }
-
   std::shared_ptr<Worker> worker_;
-  std::shared_future<std::string> connected_;  // empty text once connected, else the reason
+  std::shared_ptr<Episode> episode_;
 };
 
 }  // namespace

@@ -168,7 +168,8 @@ class HeadlessBrowserEngine : public BrowserEngine {
   void SimulateNavigationStarting(const std::string& uri);
   void SimulateNavigationCompleted(
       bool success, COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
-  void SimulateDOMContentLoaded();
+  // source: the loaded document's address (the last navigation when empty).
+  void SimulateDOMContentLoaded(const std::string& source = {});
   // json: the posted value's JSON text; source: the posting document's address
   // (the last navigation when empty).
   void SimulateWebMessage(const std::string& json, const std::string& source = {});

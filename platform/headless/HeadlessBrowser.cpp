@@ -152,7 +152,9 @@ void HeadlessBrowserEngine::SimulateNavigationCompleted(bool success,
   events_.EngineNavigationCompleted(args);
 }
 
-void HeadlessBrowserEngine::SimulateDOMContentLoaded() { events_.EngineDOMContentLoaded(); }
+void HeadlessBrowserEngine::SimulateDOMContentLoaded(const std::string& source) {
+  events_.EngineDOMContentLoaded(source.empty() ? currentUri_ : source);
+}
 
 void HeadlessBrowserEngine::SimulateWebMessage(const std::string& json, const std::string& source) {
   TCoreWebView2WebMessageReceivedEventArgs args;

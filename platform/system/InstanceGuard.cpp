@@ -3,6 +3,9 @@
 // that dies (even by SIGKILL) never leaves a stale lock behind.
 #include "platform/system/InstanceGuard.h"
 
+#include "platform/system/Log.h"
+#include "platform/system/UserFolders.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,19 +15,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
 namespace {
-
-// A folder for the locks: created 0700 when missing; refused unless it is a
-// real folder of this user (another user could otherwise hold our locks).
-bool PrivateFolderUsable(const std::string& folder) {
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat info {};
-  if (lstat(folder.c_str(), &info) != 0) return false;
-  return S_ISDIR(info.st_mode) && info.st_uid == geteuid();
-}
 
 // File names are limited to 255 bytes; a deep program folder makes a longer
 // instance name, which keeps its start and gets a hash of the whole.
@@ -44,12 +40,27 @@ std::string LockFileName(const std::string& name) {
 }  // namespace
 
 std::string InstanceLockFolder() {
+  // Never a predictable name in a folder everyone may write: another user
+  // who made it first would hold our locks and so turn the rule off.
+  std::string problems;
   const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-  if (runtimeDir && runtimeDir[0] == '/') {
-    std::string folder = std::string(runtimeDir) + "/station-shell";
-    if (PrivateFolderUsable(folder)) return folder;
+  std::vector<std::pair<std::string, std::string>> candidates;
+  if (runtimeDir && runtimeDir[0] == '/') candidates.emplace_back(runtimeDir, "station-shell");
+  candidates.emplace_back(UserCacheHome(), "station-shell-locks");
+  candidates.emplace_back(HomeCache(), "station-shell-locks");
+  for (const auto& [root, relative] : candidates) {
+    std::string problem;
+    std::string folder = PrivateFolder(root, relative, problem);
+    if (!folder.empty()) {
+      if (!problems.empty())
+        LogEvent(LogLevel::Warning, "single-copy-lock", "in " + folder + ", not" + problems);
+      return folder;
+    }
+    problems += " " + (root.empty() ? relative : root + "/" + relative) + " (" + problem + ")";
   }
-  return "/tmp/station-shell-" + std::to_string(getuid());
+  LogEvent(LogLevel::Warning, "single-copy-lock",
+           "no private folder for the lock, a second copy is not stopped:" + problems);
+  return {};
 }
 
 TNamedMutex::~TNamedMutex() { Release(); }
@@ -58,7 +69,7 @@ TNamedMutex::Outcome TNamedMutex::Create(const std::string& name) {
   Release();
   if (name.find('/') != std::string::npos) return Outcome::Failed;
   std::string folder = InstanceLockFolder();
-  if (!PrivateFolderUsable(folder)) return Outcome::Failed;
+  if (folder.empty()) return Outcome::Failed;
   std::string path = folder + "/" + LockFileName(name);
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return Outcome::Failed;

@@ -25,8 +25,10 @@ class TNamedMutex {
   int fd_ = -1;
 };
 
-// Where the locks of this user live (XDG_RUNTIME_DIR, else a private folder
-// in the temporary folder).
+// Where the locks of this user live: a private folder (UserFolders.h:
+// PrivateFolder) in XDG_RUNTIME_DIR, else in the user's cache home, else in
+// the home's own cache; the same for every copy of the user in the same
+// set-up. Empty, with a line in the support log, when none can be had.
 std::string InstanceLockFolder();
 
 }  // namespace platform

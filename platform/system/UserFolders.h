@@ -16,4 +16,20 @@ std::string UserCacheHome();
 // too, which the system's own check lets through.
 bool FolderWritable(const std::string& path);
 
+// The user's home cache, $HOME/.cache (the home from the password database
+// when HOME is unset), whatever XDG_CACHE_HOME says. Empty when no home is known.
+std::string HomeCache();
+
+// root + "/" + relative (folders separated by "/"), each missing folder made
+// 0700, when every folder below root is a real folder (never a link) of this
+// user that no one else may write, and the last one has mode 0700 (set on the
+// folder itself when it is ours). Checked on the opened folders, so a link or
+// a folder another user made first is refused, not followed. Empty, with
+// `problem` saying why, when that cannot be had: the caller then looks
+// elsewhere. root itself is the user's choice (a cache home, made 0700 when
+// missing) and may be shared with others, if only its sticky bit keeps them
+// from renaming what is ours.
+std::string PrivateFolder(const std::string& root, const std::string& relative,
+                          std::string& problem);
+
 }  // namespace platform

@@ -32,6 +32,7 @@ PROGRAMS = {
     "cupsaccept": "cups-client",
     "cupsreject": "cups-client",
     "speech-dispatcher": "speech-dispatcher",
+    "pdftoppm": "poppler-utils",  # what a printed page shows
 }
 
 # Introspection bindings the helpers load with the system's Python (a11y_texts.py

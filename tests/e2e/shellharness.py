@@ -90,6 +90,24 @@ def support_log(proc):
     return [m.group(1) for m in map(SUPPORT_LOG_LINE.search, text.splitlines()) if m]
 
 
+def web_processes(pid):
+    """The shell's web processes, however deep below it (bubblewrap starts them)."""
+    out = subprocess.run(["ps", "-e", "-o", "pid=,ppid=,comm="], capture_output=True,
+                         text=True, check=True).stdout
+    children = {}
+    for line in out.splitlines():
+        fields = line.split(None, 2)
+        if len(fields) == 3:
+            children.setdefault(int(fields[1]), []).append((int(fields[0]), fields[2]))
+    found, todo = [], [pid]
+    while todo:
+        for child, name in children.get(todo.pop(), []):
+            todo.append(child)
+            if name.startswith("WebKitWebProces"):
+                found.append(child)
+    return found
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))

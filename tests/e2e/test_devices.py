@@ -5,12 +5,16 @@ import os
 import pwd
 import re
 import shutil
+import signal
+import socket
 import subprocess
+import tempfile
+import threading
 import time
 import unittest
 from pathlib import Path
 
-from shellharness import SCREEN, ShellTestCase, wait_until
+from shellharness import SCREEN, Image, ShellTestCase, close_color, support_log, wait_until
 
 PRINT_FAILED = "打印时出现错误，请检查"
 SPEECH_UNAVAILABLE = "语音服务不可用"
@@ -25,6 +29,108 @@ def default_printer():
 # The second queue of scripts/printer.sh: cups-pdf with an 80 x 200 mm paper as its default.
 RECEIPT_QUEUE = "Receipt"
 MM = 72 / 25.4  # points
+
+
+def pdf_colors(pdf, colors):
+    """Which of the colours (RGB triples) the first page of the PDF shows, drawn at a
+    low resolution (cups-pdf turns text into outlines, so no text can be read back)."""
+    with tempfile.TemporaryDirectory() as folder:
+        subprocess.run(["pdftoppm", "-r", "20", "-f", "1", "-l", "1", "-singlefile", str(pdf),
+                        f"{folder}/page"], check=True, timeout=60)
+        image = Image.from_ppm(Path(f"{folder}/page.ppm").read_bytes())
+    counts = {}
+    for i in range(0, len(image.data), 3):
+        pixel = image.data[i:i + 3]
+        counts[pixel] = counts.get(pixel, 0) + 1
+    # A colour shows when a patch of it does (not a few blended edge pixels).
+    return {color for color in colors
+            if sum(n for p, n in counts.items() if close_color(tuple(p), color, 40)) >= 20}
+
+
+class SilentServer:
+    """A server that takes every connection and never answers (the connections
+    are held until it stops). connections: how many it took."""
+
+    def __init__(self):
+        self._socket = socket.socket()
+        self._socket.bind(("127.0.0.1", 0))
+        self._socket.listen(16)
+        self.port = self._socket.getsockname()[1]
+        self._held = []
+        self._thread = threading.Thread(target=self._accept, daemon=True)
+        self._thread.start()
+
+    @property
+    def connections(self):
+        return len(self._held)
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self._socket.accept()
+            except OSError:
+                return
+            self._held.append(connection)
+
+    def stop(self):
+        self._socket.close()
+        for connection in self._held:
+            connection.close()
+
+
+class CupsGate:
+    """A Unix socket in front of the CUPS scheduler (CUPS_SERVER for the shell):
+    while closed it takes every connection and never answers, as a scheduler
+    that hangs; open, it passes each new connection through."""
+
+    SCHEDULER = "/run/cups/cups.sock"
+
+    def __init__(self, path):
+        self.path = str(path)
+        self.closed = False
+        self.held = 0
+        self._connections = []
+        self._socket = socket.socket(socket.AF_UNIX)
+        self._socket.bind(self.path)
+        self._socket.listen(16)
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                client, _ = self._socket.accept()
+            except OSError:
+                return
+            self._connections.append(client)
+            if self.closed:
+                self.held += 1
+                continue
+            upstream = socket.socket(socket.AF_UNIX)
+            upstream.connect(self.SCHEDULER)
+            self._connections.append(upstream)
+            for a, b in ((client, upstream), (upstream, client)):
+                threading.Thread(target=self._pipe, args=(a, b), daemon=True).start()
+
+    @staticmethod
+    def _pipe(source, target):
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                target.sendall(data)
+        except OSError:
+            pass
+        finally:
+            try:
+                target.shutdown(socket.SHUT_WR)
+            except OSError:
+                pass
+
+    def stop(self):
+        self._socket.close()
+        for connection in self._connections:
+            connection.close()
 
 
 def page_size(pdf):
@@ -90,14 +196,17 @@ class PrintTest(ShellTestCase):
         first print also clears what a shell that ended mid-print left behind."""
         ended = subprocess.Popen(["true"])
         ended.wait()
-        stale = Path(f"/tmp/station-shell-print-fonts-{ended.pid}-e2e")
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        # The print fonts live in one folder of the user's, below the browser's data.
+        fonts = copy.folder / "CustomCache" / "PrintFonts"
+        stale = fonts / f"station-shell-print-fonts-{ended.pid}-e2e"
         (stale / "cache").mkdir(parents=True)
         (stale / "0.font").write_bytes(b"font")
-        self.addCleanup(shutil.rmtree, stale, ignore_errors=True)
-        server = self.start_server()
-        copy, proc = self.shell_on(server)
+        copy.start(self.display)
         self.wait_ready(server)
-        leftovers = lambda: sorted(Path("/tmp").glob("station-shell-print-fonts-*"))
+        leftovers = lambda: sorted(fonts.glob("station-shell-print-fonts-*"))
         before = set(leftovers())
         for _ in range(3):
             server.send("main", "post", msg={"do": "Print", "Print": {}})
@@ -164,6 +273,73 @@ class PrintTest(ShellTestCase):
         subprocess.run(["cupsenable", name], check=False)
         subprocess.run(["cupsaccept", name], check=False)
 
+    def test_each_print_is_what_the_page_showed_when_it_asked(self):
+        """Two prints 0.15 s apart from a page that shows the next vehicle at once after
+        each: each receipt has the vehicle the page showed when it asked, never a later one."""
+        first, second, later = (0xD0, 0, 0), (0, 0, 0xD0), (0, 0xA0, 0)
+        server = self.start_server()
+        copy, proc = self.shell_on(server)
+        self.wait_ready(server)
+        before = self.pdfs()
+        as_css = lambda color: "#" + bytes(color).hex()
+        server.send("main", "printEach", gap=150,
+                    items=[{"text": "VEHICLE-1111", "color": as_css(first)},
+                           {"text": "VEHICLE-2222", "color": as_css(second)}],
+                    after={"text": "VEHICLE-3333", "color": as_css(later)})
+        wait_until(lambda: len(server.events("printed")) >= 2, 60, interval=0.3,
+                   what="both prints to be answered")
+        self.assertEqual(["ok", "ok"], [e["value"] for e in server.events("printed")])
+        new = wait_until(lambda: len(self.pdfs() - before) >= 2 and self.pdfs() - before, 60,
+                         interval=0.5, what="both printed PDFs")
+        pdfs = sorted(new, key=lambda p: p.stat().st_mtime)
+        for pdf in pdfs:
+            wait_until(lambda: pdf.stat().st_size > 0 and time.time() - pdf.stat().st_mtime > 0.5,
+                       20, what="the PDF to be written")
+        shown = [pdf_colors(pdf, (first, second, later)) for pdf in pdfs]
+        self.assertEqual([{first}, {second}], shown,
+                         "each receipt shows the vehicle of its own print, and no later one")
+
+    def test_an_image_whose_server_never_answers_does_not_hold_the_print_up(self):
+        """The page shows an image whose server took the request and never answers: the
+        print comes out at once, with what the page had loaded, and the print asks that
+        server for nothing more."""
+        silent = SilentServer()
+        self.addCleanup(silent.stop)
+        server = self.start_server()
+        copy, proc = self.shell_on(server)
+        self.wait_ready(server)
+        server.send("main", "image", url=f"http://127.0.0.1:{silent.port}/qr.png")
+        wait_until(lambda: silent.connections >= 1, 20, what="the page to ask for the image")
+        taken = silent.connections
+        before = self.pdfs()
+        server.send("main", "post", msg={"do": "Print", "Print": {}})
+        self.assertEqual("ok", server.wait_event("printed", 30)["value"])
+        self.printed_pdf(before)
+        self.assertEqual(taken, silent.connections, "the print fetched the image again")
+
+    def test_a_print_that_cannot_end_fails_within_its_limit_and_the_next_prints(self):
+        """The print system takes the job's connection and never answers: the page hears
+        the failure within the job's limit (30 s), and the next print goes through."""
+        gate = CupsGate(self.tmp / "cups.sock")
+        self.addCleanup(gate.stop)
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        proc = copy.start(self.display, env={"CUPS_SERVER": gate.path})
+        self.wait_ready(server)
+        gate.closed = True
+        server.send("main", "post", msg={"do": "Print", "Print": {}})
+        self.assertEqual(PRINT_FAILED, server.wait_event("printed", 45)["value"])
+        self.assertGreaterEqual(gate.held, 1, "the print never reached the print system")
+        self.assertIn("print: the job did not end within 30 s",
+                      Path(proc.log_path).read_text("utf-8", errors="replace"))
+        gate.closed = False
+        server.forget()
+        before = self.pdfs()
+        server.send("main", "post", msg={"do": "Print", "Print": {}})
+        self.assertEqual("ok", server.wait_event("printed", 30)["value"])
+        self.printed_pdf(before)
+
     def test_no_printer_reports_the_failure(self):
         server = self.start_server()
         copy = self.make_copy()
@@ -204,13 +380,7 @@ class SpeechTest(ShellTestCase):
         server = self.start_server()
         copy = self.make_copy()
         copy.write_settings(server.origin + "/tolls", selector=4)
-        # The speech service the shell starts reads this user configuration: its only
-        # voice writes what it is asked to say into a file instead of a sound card.
-        spoken = self.tmp / "spoken.txt"
-        config = copy.home_dir / ".config" / "speech-dispatcher"
-        (config / "modules").mkdir(parents=True)
-        (config / "speechd.conf").write_text(SPEECHD_CONF)
-        (config / "modules" / "recorder.conf").write_text(RECORDER_CONF.format(spoken=spoken))
+        spoken = self.recording_voice(copy)
         copy.start(self.display)
         self.wait_ready(server)
 
@@ -221,7 +391,7 @@ class SpeechTest(ShellTestCase):
                 wait_until(lambda: spoken.exists() and text in spoken.read_text("utf-8"), 30,
                            interval=0.3, what=f"the speech service to say {text}")
 
-    def test_an_unreachable_speech_service_is_reported_and_the_shell_goes_on(self):
+    def test_an_unreachable_speech_service_is_reported_once_and_the_shell_goes_on(self):
         server = self.start_server()
         copy = self.make_copy()
         copy.write_settings(server.origin + "/tolls", selector=4)
@@ -234,19 +404,56 @@ class SpeechTest(ShellTestCase):
         self.wait_message_box(proc, SPEECH_UNAVAILABLE + ": ", timeout=30, prefix=True)
         self.screenshot("speech-unavailable")
         self.dismiss_box(proc)
-        # ... and each Speak then fails with the same reason; the shell goes on.
-        server.send("main", "post", msg={"do": "Speak", "Speak": {"txt": "请缴费"}})
-        self.wait_message_box(proc, SPEECH_UNAVAILABLE + ": ", prefix=True)
-        # The voice reports its failures in the order they happened: a second report
-        # of the start's failure would have come before this one.
+        # ... and each Speak then tries the service again; while it stays away, the
+        # failures go to the support log, not one message box per Speak.
+        for _ in range(3):
+            server.send("main", "post", msg={"do": "Speak", "Speak": {"txt": "请缴费"}})
+        self.wait_log(proc, "^speech-failed: " + SPEECH_UNAVAILABLE, count=3)
         reports = self.wait_log(proc, "^error-shown: " + SPEECH_UNAVAILABLE)
-        self.assertEqual(2, len(reports), f"the start's failure is reported once: {reports}")
-        self.assertEqual(1, len(self.message_boxes(proc)), "one message box at a time")
-        self.dismiss_box(proc)
+        self.assertEqual(1, len(reports), f"one report for the whole episode: {reports}")
+        self.assertEqual([], self.message_boxes(proc))
         main = self.main_window(proc)
         server.send("main", "post", msg={"do": "Min"})
         wait_until(lambda: self.display.iconic(main), 10,
                    what="the window to obey the page after the failures")
+
+    def test_speech_goes_on_after_the_service_restarts(self):
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        spoken = self.recording_voice(copy)
+        proc = copy.start(self.display, accessible=True)
+        self.wait_ready(server)
+        self.say(server, spoken, "请苏A12345车主到1号窗口缴费")
+
+        # The service ends under the shell's connection (an upgrade, a crash, its idle
+        # timeout); the next texts reach the service the shell starts again.
+        pid_file = copy.runtime_dir / "speech-dispatcher" / "pid" / "speech-dispatcher.pid"
+        service = int(pid_file.read_text().strip())
+        os.kill(service, signal.SIGKILL)
+        wait_until(lambda: not os.path.exists(f"/proc/{service}"), 10,
+                   what="the speech service to end")
+        for text in ("请苏B00001车主缴费", "请苏B00002车主缴费", "请苏B00003车主缴费"):
+            self.say(server, spoken, text)
+        self.assertIsNone(proc.poll(), "the shell outlives its speech service")
+        self.assertEqual([], [line for line in support_log(proc)
+                              if line.startswith(("error-shown", "speech-failed"))])
+        self.assertEqual([], self.message_boxes(proc))
+
+    def recording_voice(self, copy):
+        """Configures the speech service the shell starts so that its only voice writes
+        what it is asked to say into a file instead of a sound card; the file."""
+        spoken = self.tmp / "spoken.txt"
+        config = copy.home_dir / ".config" / "speech-dispatcher"
+        (config / "modules").mkdir(parents=True)
+        (config / "speechd.conf").write_text(SPEECHD_CONF)
+        (config / "modules" / "recorder.conf").write_text(RECORDER_CONF.format(spoken=spoken))
+        return spoken
+
+    def say(self, server, spoken, text):
+        server.send("main", "post", msg={"do": "Speak", "Speak": {"txt": text}})
+        wait_until(lambda: spoken.exists() and text in spoken.read_text("utf-8"), 30,
+                   interval=0.3, what=f"the speech service to say {text}")
 
     def message_boxes(self, proc):
         """The shell's visible windows smaller than half the screen (its message boxes)."""

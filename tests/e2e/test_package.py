@@ -19,7 +19,8 @@ import time
 import unittest
 from pathlib import Path
 
-from shellharness import (HERE, PROGRAM_DIR, SYSTEM_PYTHON, ShellTestCase, wait_until)
+from shellharness import (HERE, PROGRAM_DIR, SYSTEM_PYTHON, ShellTestCase, wait_until,
+                          web_processes)
 
 BUILD = PROGRAM_DIR.parent
 PACKAGE = "station-shell"
@@ -244,6 +245,8 @@ class PackageTest(ShellTestCase):
 
         # A user of the desk who cannot write the program folder.
         user = self.make_user(1)
+        planted = Path(user.pw_dir) / "planted.txt"
+        planted.write_text("the desk user's own file", encoding="utf-8")
         proc = self.start_as(user, "installed-shell")
         self.wait_ready(server)
         pid = self.shell_pid(user)
@@ -252,6 +255,9 @@ class PackageTest(ShellTestCase):
                             20, what="the installed shell's window")
         self.wait_page_shown(window)
         self.screenshot("installed-shell")
+        # The web processes run in the sandbox, without the user's home.
+        for renderer in wait_until(lambda: web_processes(pid), 20, what="a web process"):
+            self.assertFalse(Path(f"/proc/{renderer}/root{planted}").exists())
         wm_class = self.display.run("xprop", "-id", str(window), "WM_CLASS")
         self.assertEqual(re.findall(r'"([^"]*)"', wm_class), [app_id, app_id])
         self.assertEqual(launcher.get("wmclass"), app_id)
@@ -278,6 +284,7 @@ class PackageTest(ShellTestCase):
         log = (self.artifacts / "installed-shell.out.txt").read_text(errors="replace")
         lines = [l for l in log.splitlines() if "station-shell-" in l]
         self.assertTrue(any("start: version" in l and "the user's cache" in l for l in lines), log)
+        self.assertTrue(any(l.endswith("web-sandbox: on") for l in lines), log)
         for line in lines:
             self.assertNotIn("127.0.0.1", line)
 

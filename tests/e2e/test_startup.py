@@ -2,11 +2,14 @@
 window frame's colours, the offline page, the single-copy guard, a damaged
 installation and closing with the page's iClose()."""
 
+import os
 import time
 import unittest
+from pathlib import Path
 
 from shellharness import (MAIN_PAGE_COLOR, RUNTIME_MODULE, SCREEN, USER_AGENT,
-                          ShellTestCase, close_color, free_port, hex_color, wait_until)
+                          ShellTestCase, close_color, free_port, hex_color, wait_until,
+                          web_processes)
 
 BORDER, BAR_TOP, BAR_HEIGHT, BUTTON_WIDTH = 5, 3, 38, 48
 WIDTH, HEIGHT = SCREEN
@@ -180,6 +183,104 @@ class GuardTest(ShellTestCase):
         self.assertEqual(0, self.dismiss_message_box(proc, "damaged", "文件已被破坏，请重新安装"))
         self.assertEqual([], [r for r in server.records if r["path"].startswith("/tolls")],
                          "no page was requested")
+
+
+class HardeningTest(ShellTestCase):
+    """What a page, or the renderer behind it, can reach of the desk, and what a
+    shift leaves for the next."""
+
+    SECRET = "the desk user's own file"
+
+    def test_the_web_process_cannot_reach_the_users_home(self):
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        planted = copy.home_dir / "planted.txt"
+        planted.write_text(self.SECRET, encoding="utf-8")
+        proc = copy.start(self.display)
+        self.wait_ready(server)
+
+        # What the page may try itself: the browser's rules refuse it already.
+        server.send("main", "readFile", url=planted.as_uri())
+        tried = server.wait_event("file", 20, win="main")["value"]
+        self.assertNotIn(self.SECRET, tried["fetch"])
+        self.assertNotIn(self.SECRET, tried["xhr"])
+
+        # What the renderer could read if a page took it over: its own view of the
+        # file system (as root sees it through /proc) holds nothing of the home.
+        self.assertTrue(Path(f"/proc/{proc.pid}/root{planted}").exists(),
+                        "the shell itself sees the file")
+        renderers = wait_until(lambda: web_processes(proc.pid), 20, what="a web process")
+        for pid in renderers:
+            self.assertFalse(Path(f"/proc/{pid}/root{planted}").exists(),
+                             f"web process {pid} sees the user's home")
+            self.assertNotEqual(os.readlink(f"/proc/{proc.pid}/ns/mnt"),
+                                os.readlink(f"/proc/{pid}/ns/mnt"))
+        self.wait_log(proc, r"^web-sandbox: on$")
+
+    def test_the_sandbox_off_is_said_once_and_the_shell_runs(self):
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        proc = copy.start(self.display, env={"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1"})
+        self.wait_ready(server)
+        lines = self.wait_log(proc, r"^web-sandbox: ")
+        self.assertEqual(["web-sandbox: off: WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set"],
+                         lines)
+
+    @staticmethod
+    def stored_on_disk(copy):
+        """Both stores of the copy's browser data hold the value "operator A" in their
+        files (as UTF-16 or Latin-1)."""
+        data = copy.folder / "CustomCache" / "WebKit" / "Data"
+        files = [p for p in data.rglob("*") if p.is_file()] if data.exists() else []
+        forms = ("operator A".encode("utf-16-le"), b"operator A")
+
+        def holds(kind):
+            return any(form in p.read_bytes() for p in files if kind in str(p).lower()
+                       for form in forms)
+        return holds("localstorage") and holds("indexeddb")
+
+    def store_operator(self, server, copy):
+        server.send("main", "store", value="operator A")
+        server.wait_event("stored", 20, win="main")
+        wait_until(lambda: self.stored_on_disk(copy), 30, interval=0.5,
+                   what="the page's data on disk")
+
+    def test_what_a_page_stored_is_gone_at_the_next_start(self):
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        first = copy.start(self.display, "first")
+        self.wait_ready(server)
+        self.store_operator(server, copy)
+        server.send("main", "stored")
+        self.assertEqual({"localStorage": "operator A", "indexedDB": "operator A"},
+                         server.wait_event("found", 20, win="main")["value"])
+        copy.stop_all()
+        self.assertTrue(first.poll() is not None)
+
+        server.forget()
+        copy.start(self.display, "second")
+        self.wait_ready(server)
+        server.send("main", "stored")
+        self.assertEqual({"localStorage": None, "indexedDB": None},
+                         server.wait_event("found", 20, win="main")["value"])
+
+    def test_a_second_copy_of_the_folder_leaves_the_running_ones_data(self):
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4, sys={"onlyOne": "no"})
+        first = copy.start(self.display, "first")
+        self.wait_ready(server)
+        self.store_operator(server, copy)
+
+        server.forget()
+        second = copy.start(self.display, "second")
+        self.wait_ready(server)
+        self.assertTrue(self.stored_on_disk(copy), "the first copy's data is still there")
+        self.wait_log(second, "^browser-data: another copy of this folder runs")
+        self.assertIsNone(first.poll())
 
 
 class CloseTest(ShellTestCase):

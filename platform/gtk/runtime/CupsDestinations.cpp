@@ -32,36 +32,47 @@ const char* Option(const cups_dest_t& dest, const char* name) {
   return cupsGetOption(name, dest.num_options, dest.options);
 }
 
+// The destination's default paper. Not cupsGetDestMediaDefault: it answered
+// Letter for an A4 queue (the paper of the process's locale), not the
+// destination's default.
+PaperMm DefaultMedia(cups_dest_t* dest, cups_dinfo_t* info) {
+  return PaperOfMediaAnswer(cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media-col"),
+                            cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media"));
+}
+
+// One positive integer of a collection, or 0.
+int PositiveMember(ipp_t* collection, const char* name) {
+  ipp_attribute_t* member = ippFindAttribute(collection, name, IPP_TAG_INTEGER);
+  if (!member || ippGetCount(member) != 1) return 0;
+  int value = ippGetInteger(member, 0);
+  return value > 0 ? value : 0;
+}
+
 // Hundredths of a millimetre, as IPP gives sizes.
 PaperMm FromIpp(int width, int length) { return {width / 100.0, length / 100.0}; }
 
-// The destination's default paper: media-col-default (exact dimensions, also
-// for a custom size), else the size named by media-default. Not
-// cupsGetDestMediaDefault: it answered Letter for an A4 queue (the paper of
-// the process's locale), not the destination's default.
-PaperMm DefaultMedia(cups_dest_t* dest, cups_dinfo_t* info) {
-  if (ipp_attribute_t* col = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media-col")) {
-    ipp_attribute_t* size =
-        ippFindAttribute(ippGetCollection(col, 0), "media-size", IPP_TAG_BEGIN_COLLECTION);
+}  // namespace
+
+PaperMm PaperOfMediaAnswer(ipp_attribute_t* mediaColDefault, ipp_attribute_t* mediaDefault) {
+  if (mediaColDefault && ippGetValueTag(mediaColDefault) == IPP_TAG_BEGIN_COLLECTION) {
+    ipp_attribute_t* size = ippFindAttribute(ippGetCollection(mediaColDefault, 0), "media-size",
+                                             IPP_TAG_BEGIN_COLLECTION);
     ipp_t* dimensions = size ? ippGetCollection(size, 0) : nullptr;
-    ipp_attribute_t* x =
-        dimensions ? ippFindAttribute(dimensions, "x-dimension", IPP_TAG_INTEGER) : nullptr;
-    ipp_attribute_t* y =
-        dimensions ? ippFindAttribute(dimensions, "y-dimension", IPP_TAG_INTEGER) : nullptr;
-    if (x && y && ippGetInteger(x, 0) > 0 && ippGetInteger(y, 0) > 0) {
-      return FromIpp(ippGetInteger(x, 0), ippGetInteger(y, 0));
-    }
+    int x = dimensions ? PositiveMember(dimensions, "x-dimension") : 0;
+    int y = dimensions ? PositiveMember(dimensions, "y-dimension") : 0;
+    if (x > 0 && y > 0) return FromIpp(x, y);
   }
-  if (ipp_attribute_t* media = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media")) {
-    const char* name = ippGetString(media, 0, nullptr);
-    if (pwg_media_t* pwg = name ? pwgMediaForPWG(name) : nullptr) {
-      return FromIpp(pwg->width, pwg->length);
+  if (mediaDefault) {
+    const ipp_tag_t tag = ippGetValueTag(mediaDefault);
+    if (tag == IPP_TAG_KEYWORD || tag == IPP_TAG_NAME || tag == IPP_TAG_NAMELANG) {
+      const char* name = ippGetString(mediaDefault, 0, nullptr);
+      if (pwg_media_t* pwg = name ? pwgMediaForPWG(name) : nullptr) {
+        if (pwg->width > 0 && pwg->length > 0) return FromIpp(pwg->width, pwg->length);
+      }
     }
   }
   return {};  // no paper known: the job is refused rather than laid out on a guess
 }
-
-}  // namespace
 
 std::optional<PrintDestination> CupsDestinations::DefaultDestination() {
   DestPtr dest = FindDest(nullptr);
@@ -122,6 +133,12 @@ int CupsDestinations::SubmitPdf(const PrintDestination& destination, const std::
     return 0;
   }
   return jobId;
+}
+
+void CupsDestinations::CancelJob(const PrintDestination& destination, int jobId) {
+  if (DestPtr dest = FindDest(destination.name.c_str())) {
+    cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest.get(), jobId);
+  }
 }
 
 }  // namespace platform::webkit

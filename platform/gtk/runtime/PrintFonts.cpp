@@ -4,7 +4,10 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <hb-subset.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,20 +215,60 @@ pid_t FolderProcess(const std::string& name) {
   return pid;
 }
 
-void RemoveFolder(const std::string& folder) {
-  GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
-  if (!dir) return;
-  while (const char* name = g_dir_read_name(dir)) {
-    std::string path = folder + "/" + name;
-    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) &&
-        !g_file_test(path.c_str(), G_FILE_TEST_IS_SYMLINK)) {
-      RemoveFolder(path);  // the font cache folder, one level down
+// Empties the folder open as `fd` and closes it, by descriptor: a name that
+// another process swaps for a link in between is removed, never followed.
+// A print's folder holds its fonts, its config and fontconfig's cache folder.
+void RemoveContents(int fd, int depth = 0) {
+  constexpr int kMaxDepth = 4;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      if (depth >= kMaxDepth) continue;
+      int child = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child >= 0) RemoveContents(child, depth + 1);
+      unlinkat(fd, name.c_str(), AT_REMOVEDIR);
     } else {
-      g_unlink(path.c_str());
+      unlinkat(fd, name.c_str(), 0);
     }
   }
-  g_dir_close(dir);
-  g_rmdir(folder.c_str());
+  closedir(dir);  // closes fd
+}
+
+// Removes `name` in the folder open as `parentFd` when it is a real folder
+// (not a link) of this user, checked on the opened folder itself.
+void RemoveOwnFolderAt(int parentFd, const std::string& name) {
+  int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_uid != getuid()) {
+    close(fd);
+    return;
+  }
+  RemoveContents(fd);
+  unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+}
+
+void RemoveFolder(const std::string& folder) {
+  std::string parent = folder.substr(0, folder.find_last_of('/'));
+  std::string name = folder.substr(folder.find_last_of('/') + 1);
+  int parentFd = open(parent.empty() ? "/" : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parentFd < 0) return;
+  RemoveOwnFolderAt(parentFd, name);
+  close(parentFd);
+}
+
+std::mutex parentLock;
+std::string& ParentFolder() {
+  static std::string folder;
+  return folder;
 }
 
 }  // namespace
@@ -290,16 +333,16 @@ std::optional<PrintFonts> MakePrintFonts(const std::string& html,
   }
   if (big.empty() || systemConfigFile.empty()) return std::nullopt;
 
+  const std::string parent = PrintFontsParent();
+  if (parent.empty()) return std::nullopt;
   static std::once_flag tidied;
-  std::call_once(tidied, [] { RemoveStalePrintFonts(g_get_tmp_dir()); });
+  std::call_once(tidied, [&parent] { RemoveStalePrintFonts(parent); });
   // The shell's process id in the name tells a running shell's folder from
   // one left behind.
-  std::string pattern = kFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
-  gchar* made = g_dir_make_tmp(pattern.c_str(), nullptr);
-  if (!made) return std::nullopt;
+  std::string made = parent + "/" + kFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
+  if (mkdtemp(made.data()) == nullptr) return std::nullopt;
   PrintFonts fonts;
   fonts.folder = made;
-  g_free(made);
   std::set<char32_t> subsetCharacters = WithCssAdded(std::move(pageCharacters));
   for (auto& [face, use] : big) {
     std::string file = fonts.folder + "/" + std::to_string(fonts.subsets.size()) + ".font";
@@ -322,22 +365,33 @@ void RemovePrintFonts(const PrintFonts& fonts) {
   if (!fonts.folder.empty()) RemoveFolder(fonts.folder);
 }
 
-void RemoveStalePrintFonts(const std::string& tmpDir) {
-  GDir* dir = g_dir_open(tmpDir.c_str(), 0, nullptr);
-  if (!dir) return;
-  while (const char* name = g_dir_read_name(dir)) {
-    pid_t pid = FolderProcess(name);
+void RemoveStalePrintFonts(const std::string& parent) {
+  int parentFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parentFd < 0) return;
+  DIR* dir = fdopendir(dup(parentFd));
+  if (!dir) {
+    close(parentFd);
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    pid_t pid = FolderProcess(entry->d_name);
     if (pid <= 0 || pid == getpid()) continue;
-    // Only a folder of this user's, never through a link: the temporary
-    // folder is everyone's.
-    std::string path = tmpDir + "/" + name;
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) continue;
     // A process that still runs (or one of another user's, EPERM) keeps it.
     if (kill(pid, 0) == 0 || errno != ESRCH) continue;
-    RemoveFolder(path);
+    RemoveOwnFolderAt(parentFd, entry->d_name);
   }
-  g_dir_close(dir);
+  closedir(dir);
+  close(parentFd);
+}
+
+void SetPrintFontsParent(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(parentLock);
+  ParentFolder() = folder;
+}
+
+std::string PrintFontsParent() {
+  std::lock_guard<std::mutex> lock(parentLock);
+  return ParentFolder();
 }
 
 }  // namespace platform::webkit

@@ -57,15 +57,24 @@ struct PrintFonts {
   std::vector<FontSubset> subsets;
 };
 
+// The per-user folder the print folders are made in: private to the user
+// (the runtime makes it below the browser's data) and the one folder of
+// fonts the sandboxed web processes may read. Nothing is made until it is set.
+void SetPrintFontsParent(const std::string& folder);
+std::string PrintFontsParent();
+
 // `families`: the page's font-family lists as CSS gives them. Runs off the
-// user-interface thread. Nothing when no big font is used.
+// user-interface thread. Nothing when no big font is used or no parent is set.
 std::optional<PrintFonts> MakePrintFonts(const std::string& html,
                                          const std::vector<std::string>& families);
 void RemovePrintFonts(const PrintFonts& fonts);
 
-// Removes the print font folders in tmpDir that a shell which has ended
+// Removes the print font folders in `parent` that a shell which has ended
 // (killed in the middle of a print, say) left behind: this user's, never a
-// running shell's. MakePrintFonts calls it once, on the first print.
-void RemoveStalePrintFonts(const std::string& tmpDir);
+// running shell's, never through a link. Works on descriptors (the folder is
+// opened without following links, its owner read from the open folder, its
+// entries removed relative to it), so a folder swapped in between is left
+// alone wherever the parent is. MakePrintFonts calls it once, on the first print.
+void RemoveStalePrintFonts(const std::string& parent);
 
 }  // namespace platform::webkit

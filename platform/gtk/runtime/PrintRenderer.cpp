@@ -1,6 +1,7 @@
 #include "platform/gtk/runtime/PrintRenderer.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "platform/gtk/runtime/PrintSnapshot.h"
@@ -48,21 +49,33 @@ std::vector<std::string> StringsProperty(JSCValue* object, const char* name) {
 
 }  // namespace
 
-struct PrintRenderer::SnapshotRequest {
+struct PrintRenderer::Job {
   std::weak_ptr<PrintRenderer*> renderer;
+  // The snapshot, taken when the page asked.
+  bool snapshotTaken = false;
+  std::string html;
+  std::vector<std::string> families;
+  // Set when the job's turn comes.
+  bool turnCame = false;
   TCoreWebView2PrintSettings settings;
   PaperMm paper;
-  std::function<void(const std::string&)> done;
-};
-
-struct PrintRenderer::PrintViewLoading {
-  std::weak_ptr<PrintRenderer*> renderer;
-  GtkWidget* window;
-  TCoreWebView2PrintSettings settings;
-  PaperMm paper;
-  std::function<void(const std::string&)> done;
+  std::function<void(const std::string&)> rendered;
+  // The print view, while there is one.
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
   std::optional<PrintFonts> fonts;
   bool processOfItsOwn = false;  // started with the print's fonts, for this view alone
+  int navigations = 0;           // the snapshot's own load is the first
+  bool rendering = false;        // its PDF is being made
+  bool abandoned = false;        // the queue's limit ended it
+
+  // Hands the document (or "" for none) to the queue, once.
+  void Rendered(const std::string& pdfPath) {
+    if (!rendered) return;
+    auto done = std::move(rendered);
+    rendered = nullptr;
+    done(pdfPath);
+  }
 };
 
 PrintRenderer::PrintRenderer(WebKitRuntime& runtime, WebKitWebView* page, WebKitEngine& engine)
@@ -73,7 +86,16 @@ PrintRenderer::PrintRenderer(WebKitRuntime& runtime, WebKitWebView* page, WebKit
 
 PrintRenderer::~PrintRenderer() {
   *self_ = nullptr;
-  for (WebKitWebView* printView : printViews_) WebKitEngine::SetEngineOfView(printView, nullptr);
+  for (const std::shared_ptr<Job>& job : viewJobs_) {
+    if (job->rendering) {
+      // Its PDF ends the view; the engine's hosts are no longer served to it.
+      WebKitEngine::SetEngineOfView(job->view, nullptr);
+    } else {
+      // The queue hears at once that it made nothing, and moves on.
+      TearDownView(*job);
+      job->Rendered(std::string());
+    }
+  }
   // Cutting a page's fonts takes tens of milliseconds a font; the result,
   // posted to the loop, then finds no renderer and is thrown away.
   JoinFontsWorker();
@@ -83,119 +105,192 @@ void PrintRenderer::JoinFontsWorker() {
   if (fontsWorker_.joinable()) fontsWorker_.join();
 }
 
-void PrintRenderer::Print(const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done) {
+void PrintRenderer::Print(const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done,
+                          std::optional<PrintSnapshot> snapshot) {
+  auto job = std::make_shared<Job>();
+  job->renderer = self_;
+  if (snapshot) {
+    job->snapshotTaken = true;
+    job->html = std::move(snapshot->html);
+    job->families = std::move(snapshot->families);
+    if (job->html.empty()) g_warning("print: no snapshot of the page");
+  } else {
+    TakeSnapshot(job);
+  }
   std::weak_ptr<PrintRenderer*> weak = self_;
   // The job may wait for earlier ones: the renderer is looked up when its turn comes.
-  auto render = [weak](const TCoreWebView2PrintSettings& jobSettings, PaperMm paper,
-                       std::function<void(const std::string&)> rendered) {
+  auto render = [weak, job](const TCoreWebView2PrintSettings& jobSettings, PaperMm paper,
+                            std::function<void(const std::string&)> rendered) {
+    job->turnCame = true;
+    job->settings = jobSettings;
+    job->paper = paper;
+    job->rendered = std::move(rendered);
     auto alive = weak.lock();
     if (!alive || !*alive) {
-      rendered(std::string());  // the window closed while the job waited
+      job->Rendered(std::string());  // the window closed while the job waited
       return;
     }
-    (*alive)->Render(jobSettings, paper, std::move(rendered));
+    if (job->snapshotTaken) (*alive)->Render(job);  // else when it comes
+  };
+  auto abandon = [weak, job] {
+    job->abandoned = true;
+    job->rendered = nullptr;
+    auto alive = weak.lock();
+    // A view still loading goes now; one making its PDF ends with it.
+    if (alive && *alive && job->view && !job->rendering) (*alive)->TearDown(job);
   };
   const char* title = webkit_web_view_get_title(page_);
-  PrintSilently(render, title ? title : "", settings,
-                [weak, done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
-                  auto alive = weak.lock();
-                  if (alive && *alive && done) done(status);  // a closed browser hears nothing
-                });
+  PrintSilently(
+      render, title ? title : "", settings,
+      [weak, done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
+        auto alive = weak.lock();
+        if (alive && *alive && done) done(status);  // a closed browser hears nothing
+      },
+      abandon);
 }
 
-void PrintRenderer::Render(const TCoreWebView2PrintSettings& settings, PaperMm paper,
-                           std::function<void(const std::string&)> done) {
-  auto* request = new SnapshotRequest{self_, settings, paper, std::move(done)};
+void PrintRenderer::TakeSnapshot(const std::shared_ptr<Job>& job) {
+  // Now: by the job's turn the page may show the next vehicle.
+  const std::string script = PrintSnapshotScript(engine_.MappedHosts());
   webkit_web_view_evaluate_javascript(
-      page_, kPrintSnapshotScript, -1, kPrintSnapshotWorld, nullptr, nullptr,
+      page_, script.c_str(), static_cast<gssize>(script.size()), kPrintSnapshotWorld, nullptr,
+      nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
-        std::shared_ptr<SnapshotRequest> request(static_cast<SnapshotRequest*>(data));
+        std::unique_ptr<std::shared_ptr<Job>> held(static_cast<std::shared_ptr<Job>*>(data));
+        Job& job = **held;
         GError* error = nullptr;
         JSCValue* value =
             webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        std::string html;
-        std::vector<std::string> families;
         if (value && jsc_value_is_object(value)) {
-          html = StringProperty(value, "html");
-          families = StringsProperty(value, "fonts");
+          job.html = StringProperty(value, "html");
+          job.families = StringsProperty(value, "fonts");
         }
         if (value) g_object_unref(value);
-        auto alive = request->renderer.lock();
-        if (!alive || !*alive) {
-          g_clear_error(&error);
-          request->done(std::string());
-          return;
+        if (job.html.empty()) {
+          g_warning("print: no snapshot of the page (%s)", error ? error->message : "no text");
         }
-        if (html.empty()) {
-          // No snapshot: the page's own view renders it, holding the page up meanwhile.
-          g_warning("print: no snapshot of the page (%s); printing the page itself",
-                    error ? error->message : "no text");
-          g_clear_error(&error);
-          RenderPdf((*alive)->page_, request->settings, request->paper, std::move(request->done));
-          return;
+        g_clear_error(&error);
+        job.snapshotTaken = true;
+        if (!job.turnCame || job.abandoned) return;
+        auto alive = job.renderer.lock();
+        if (alive && *alive) {
+          (*alive)->Render(*held);
+        } else {
+          job.Rendered(std::string());
         }
-        (*alive)->OnSnapshot(std::move(request), std::move(html), std::move(families));
       },
-      request);
+      new std::shared_ptr<Job>(job));
 }
 
-void PrintRenderer::OnSnapshot(std::shared_ptr<SnapshotRequest> request, std::string html,
-                               std::vector<std::string> families) {
+void PrintRenderer::Render(const std::shared_ptr<Job>& job) {
+  if (job->html.empty()) {
+    job->Rendered(std::string());
+    return;
+  }
+  CutFonts(job);
+}
+
+void PrintRenderer::CutFonts(const std::shared_ptr<Job>& job) {
   // The print's fonts are cut off the user-interface thread (tens of
   // milliseconds a font); the print view is made back on it. The worker
   // hands everything it holds to the loop, so nothing of the job is freed
   // on it.
   JoinFontsWorker();  // an earlier job's, done by now
-  fontsWorker_ = std::thread([request = std::move(request), html = std::move(html),
-                              families = std::move(families)]() mutable {
+  fontsWorker_ = std::thread([job, html = job->html, families = job->families]() mutable {
     auto fonts = std::make_shared<std::optional<PrintFonts>>(MakePrintFonts(html, families));
-    RunLater([request = std::move(request), html = std::move(html), fonts = std::move(fonts)] {
-      auto alive = request->renderer.lock();
-      if (!alive || !*alive) {
+    RunLater([job = std::move(job), fonts = std::move(fonts)] {
+      auto alive = job->renderer.lock();
+      if (!alive || !*alive || job->abandoned) {
         if (*fonts) RemovePrintFonts(**fonts);
-        request->done(std::string());
+        job->Rendered(std::string());
         return;
       }
       (*alive)->JoinFontsWorker();  // it has nothing left to do but return
-      (*alive)->RenderSnapshot(html, std::move(*fonts), request->settings, request->paper,
-                               std::move(request->done));
+      (*alive)->MakePrintView(job, std::move(*fonts));
     });
   });
 }
 
-void PrintRenderer::OnPrintViewLoaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  std::unique_ptr<PrintViewLoading> loading(static_cast<PrintViewLoading*>(data));
-  g_signal_handlers_disconnect_by_data(view, data);
-  // Gone with the print: the view, its window, its web process and its fonts.
-  // The process is ended outright: one laid out with the print's fonts must
-  // never be handed on to show another page.
-  auto finish = [renderer = loading->renderer, window = loading->window, view,
-                 fonts = std::move(loading->fonts), ownProcess = loading->processOfItsOwn,
-                 done = std::move(loading->done)](const std::string& pdfPath) {
-    RunLater([renderer, window, view, fonts, ownProcess] {
-      auto alive = renderer.lock();
-      if (alive && *alive) std::erase((*alive)->printViews_, view);
-      WebKitEngine::SetEngineOfView(view, nullptr);
-      if (ownProcess) webkit_web_view_terminate_web_process(view);
-      DestroyViewChildren(view);
-      gtk_widget_destroy(window);
-      if (fonts) RemovePrintFonts(*fonts);
-    });
-    done(pdfPath);
-  };
-  auto alive = loading->renderer.lock();
-  if (!alive || !*alive) {
-    finish(std::string());
-    return;
-  }
-  RenderPdf(view, loading->settings, loading->paper, std::move(finish));
+void PrintRenderer::TearDown(const std::shared_ptr<Job>& job) {
+  std::erase(viewJobs_, job);
+  TearDownView(*job);
 }
 
-void PrintRenderer::RenderSnapshot(const std::string& html, std::optional<PrintFonts> fonts,
-                                   const TCoreWebView2PrintSettings& settings, PaperMm paper,
-                                   std::function<void(const std::string&)> done) {
-  auto* loading = new PrintViewLoading{self_, nullptr, settings, paper, std::move(done), {}, false};
+void PrintRenderer::TearDownView(Job& job) {
+  WebKitWebView* view = std::exchange(job.view, nullptr);
+  GtkWidget* window = std::exchange(job.window, nullptr);
+  if (view) {
+    g_signal_handlers_disconnect_by_data(view, &job);
+    WebKitEngine::SetEngineOfView(view, nullptr);
+    // Ended outright: a process laid out with the print's fonts must never be
+    // handed on to show another page.
+    if (job.processOfItsOwn) webkit_web_view_terminate_web_process(view);
+    DestroyViewChildren(view);
+  }
+  if (window) gtk_widget_destroy(window);
+  if (job.fonts) RemovePrintFonts(*job.fonts);
+  job.fonts.reset();
+}
+
+void PrintRenderer::OnPrintViewLoaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* job = static_cast<Job*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || job->rendering) return;
+  auto alive = job->renderer.lock();
+  if (!alive || !*alive) return;
+  auto it = std::find_if((*alive)->viewJobs_.begin(), (*alive)->viewJobs_.end(),
+                         [job](const std::shared_ptr<Job>& j) { return j.get() == job; });
+  if (it == (*alive)->viewJobs_.end()) return;
+  std::shared_ptr<Job> held = *it;
+  held->rendering = true;
+  RenderPdf(view, held->settings, held->paper, [held](const std::string& pdfPath) {
+    RunLater([held] {
+      auto renderer = held->renderer.lock();
+      if (renderer && *renderer) std::erase((*renderer)->viewJobs_, held);
+      TearDownView(*held);
+    });
+    held->Rendered(pdfPath);
+  });
+}
+
+void PrintRenderer::OnPrintViewEnded(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                     gpointer data) {
+  auto* job = static_cast<Job*>(data);
+  g_warning("print: the print view's web process ended");
+  if (job->rendering) return;  // the print operation fails and ends the job
+  auto alive = job->renderer.lock();
+  if (!alive || !*alive) return;
+  for (const std::shared_ptr<Job>& held : (*alive)->viewJobs_) {
+    if (held.get() != job) continue;
+    std::shared_ptr<Job> keep = held;
+    RunLater([keep] {
+      auto renderer = keep->renderer.lock();
+      if (renderer && *renderer) (*renderer)->TearDown(keep);
+    });
+    keep->Rendered(std::string());
+    return;
+  }
+}
+
+gboolean PrintRenderer::OnPrintViewPolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer data) {
+  auto* job = static_cast<Job*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // The snapshot's own load, and its frames' documents (srcdoc): nothing else.
+    if (job->navigations++ == 0 || g_strcmp0(uri, "about:srcdoc") == 0 ||
+        g_strcmp0(uri, "about:blank") == 0) {
+      return FALSE;
+    }
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void PrintRenderer::MakePrintView(const std::shared_ptr<Job>& job,
+                                  std::optional<PrintFonts> fonts) {
   auto makeView = [&] {
     // A view of its own, hence a web process of its own, with the page's user
     // agent and no scripts: it only lays the snapshot out and renders it.
@@ -207,21 +302,24 @@ void PrintRenderer::RenderSnapshot(const std::string& html, std::optional<PrintF
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", runtime_.Context(),
                                      "settings", printSettings, nullptr));
     g_object_unref(printSettings);
-    loading->window = gtk_offscreen_window_new();  // owns the view
-    gtk_container_add(GTK_CONTAINER(loading->window), GTK_WIDGET(printView));
-    gtk_widget_show_all(loading->window);
+    job->view = printView;
+    job->window = gtk_offscreen_window_new();  // owns the view
+    gtk_container_add(GTK_CONTAINER(job->window), GTK_WIDGET(printView));
+    gtk_widget_show_all(job->window);
     // Its local.assets addresses are served from the page's folders.
     WebKitEngine::SetEngineOfView(printView, &engine_);
-    printViews_.push_back(printView);
-    g_signal_connect(printView, "load-changed", G_CALLBACK(OnPrintViewLoaded), loading);
+    viewJobs_.push_back(job);
+    g_signal_connect(printView, "load-changed", G_CALLBACK(OnPrintViewLoaded), job.get());
+    g_signal_connect(printView, "web-process-terminated", G_CALLBACK(OnPrintViewEnded), job.get());
+    g_signal_connect(printView, "decide-policy", G_CALLBACK(OnPrintViewPolicy), job.get());
     const char* base = webkit_web_view_get_uri(page_);
-    webkit_web_view_load_html(printView, html.c_str(), base ? base : "about:blank");
+    webkit_web_view_load_html(printView, job->html.c_str(), base ? base : "about:blank");
   };
   if (fonts) {
-    loading->processOfItsOwn = runtime_.StartWebProcessWithFonts(fonts->configFile, makeView);
+    job->processOfItsOwn = runtime_.StartWebProcessWithFonts(fonts->configFile, makeView);
     // Not started for this view: nothing reads the fonts, the print uses the system's.
-    if (loading->processOfItsOwn) {
-      loading->fonts = std::move(fonts);
+    if (job->processOfItsOwn) {
+      job->fonts = std::move(fonts);
     } else {
       RemovePrintFonts(*fonts);
     }

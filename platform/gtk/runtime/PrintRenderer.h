@@ -1,10 +1,11 @@
 #pragma once
 // The print jobs of one view's page. A job renders the page as it stood when
-// its turn came: a snapshot of it (see PrintSnapshot.h), with its big fonts
-// cut to its characters (see PrintFonts.h) on a worker thread, laid out in a
-// print view of its own web process; the page's own view renders it when no
-// snapshot could be taken. Everything but the fonts' worker runs on the
-// user-interface thread.
+// it asked: a snapshot taken then (see PrintSnapshot.h), with its big fonts
+// cut to its characters (see PrintFonts.h) on a worker thread when its turn
+// comes, laid out in a print view of its own web process that loads nothing
+// and goes nowhere else. No snapshot, no print: the page's own view, printed
+// later, would show whatever it shows by then. Everything but the fonts'
+// worker runs on the user-interface thread.
 #include <webkit2/webkit2.h>
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include "platform/browser/BrowserRuntime.h"
 #include "platform/browser/PrintJobs.h"
 #include "platform/gtk/runtime/PrintFonts.h"
+#include "platform/gtk/runtime/PrintSnapshot.h"
 
 namespace platform::webkit {
 
@@ -34,29 +36,35 @@ class PrintRenderer {
   PrintRenderer(const PrintRenderer&) = delete;
   PrintRenderer& operator=(const PrintRenderer&) = delete;
 
-  // Queues a job (see SilentPrint.h); done runs once, later, from the loop,
-  // unless the renderer has gone by then.
-  void Print(const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done);
+  // Queues a job (see SilentPrint.h) of snapshot, the page as it stood when
+  // it asked, or (without one) of a snapshot taken now; done runs once,
+  // later, from the loop, unless the renderer has gone by then.
+  void Print(const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done,
+             std::optional<PrintSnapshot> snapshot);
 
  private:
-  struct SnapshotRequest;
-  struct PrintViewLoading;
+  struct Job;
 
-  void Render(const TCoreWebView2PrintSettings& settings, PaperMm paper,
-              std::function<void(const std::string&)> done);
-  void OnSnapshot(std::shared_ptr<SnapshotRequest> request, std::string html,
-                  std::vector<std::string> families);
-  void RenderSnapshot(const std::string& html, std::optional<PrintFonts> fonts,
-                      const TCoreWebView2PrintSettings& settings, PaperMm paper,
-                      std::function<void(const std::string&)> done);
+  void TakeSnapshot(const std::shared_ptr<Job>& job);
+  void Render(const std::shared_ptr<Job>& job);
+  void CutFonts(const std::shared_ptr<Job>& job);
+  void MakePrintView(const std::shared_ptr<Job>& job, std::optional<PrintFonts> fonts);
+  // Gone with the print: its view, window, web process and fonts.
+  void TearDown(const std::shared_ptr<Job>& job);
+  static void TearDownView(Job& job);
   static void OnPrintViewLoaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
+  static void OnPrintViewEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer data);
+  static gboolean OnPrintViewPolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer data);
   void JoinFontsWorker();
 
   WebKitRuntime& runtime_;
   WebKitWebView* page_;
   WebKitEngine& engine_;
-  std::thread fontsWorker_;                 // one job renders at a time, so one worker
-  std::vector<WebKitWebView*> printViews_;  // serve the engine's hosts while they render
+  std::thread fontsWorker_;  // one job renders at a time, so one worker
+  // The jobs with a print view, which serves the engine's hosts while it renders.
+  std::vector<std::shared_ptr<Job>> viewJobs_;
   // Cleared when the renderer goes, so that late callbacks find none.
   std::shared_ptr<PrintRenderer*> self_;
 };

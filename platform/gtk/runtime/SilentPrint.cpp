@@ -124,20 +124,31 @@ PrintQueue& Queue() {
                         }).detach();
                       },
                       [](std::function<void()> task) { RunLater(std::move(task)); },
-                      [](const std::string& pdfPath) { g_unlink(pdfPath.c_str()); }});
+                      [](int milliseconds, std::function<void()> task) {
+                        RunAfter(milliseconds, std::move(task));
+                      },
+                      [](const std::string& pdfPath) { g_unlink(pdfPath.c_str()); },
+                      [](const std::string& text) { g_warning("%s", text.c_str()); }});
   return queue;
 }
 
 }  // namespace
 
 void PrintSilently(PdfRenderer render, const std::string& title,
-                   const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done) {
-  Queue().Add(settings, title.empty() ? "station-shell" : title, std::move(render),
-              [done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
-                Guarded("print completion", [&] {
-                  if (done) done(status);
-                });
-              });
+                   const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done,
+                   std::function<void()> abandon) {
+  Queue().Add(
+      settings, title.empty() ? "station-shell" : title, std::move(render),
+      [done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
+        Guarded("print completion", [&] {
+          if (done) done(status);
+        });
+      },
+      [abandon = std::move(abandon)] {
+        Guarded("print abandoned", [&] {
+          if (abandon) abandon();
+        });
+      });
 }
 
 }  // namespace platform::webkit

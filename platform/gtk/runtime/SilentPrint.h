@@ -24,8 +24,11 @@ void RenderPdf(WebKitWebView* view, const TCoreWebView2PrintSettings& settings, 
 // Queues a job; render makes its document when the job's turn comes. done
 // runs once, later, from the main loop: SUCCEEDED when CUPS accepted the job,
 // PRINTER_UNAVAILABLE without a usable default destination (none, stopped,
-// refusing jobs), OTHER_ERROR when the document could not be made or sent.
+// refusing jobs), OTHER_ERROR when the document could not be made or sent or
+// the job did not end within kPrintJobLimitMs. abandon runs when that limit
+// ends the job while render is making its document (see PrintQueue::Add).
 void PrintSilently(PdfRenderer render, const std::string& title,
-                   const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done);
+                   const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done,
+                   std::function<void()> abandon);
 
 }  // namespace platform::webkit

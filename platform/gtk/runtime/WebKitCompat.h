@@ -26,6 +26,18 @@ inline guint RunLater(std::function<void()> task, int priority = G_PRIORITY_DEFA
       stored, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+// Runs task once from the main loop when milliseconds have passed.
+inline guint RunAfter(int milliseconds, std::function<void()> task) {
+  auto* stored = new std::function<void()>(std::move(task));
+  return g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(milliseconds),
+      +[](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      stored, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 // Destroys a view's children, its internal ones too; called just before the
 // view itself goes. WebKitGTK built for GTK 3 gives every view an internal
 // text view of its own (it reads key bindings through it) and forgets it

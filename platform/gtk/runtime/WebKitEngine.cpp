@@ -274,7 +274,7 @@ void WebKitEngine::SetVirtualHostNameToFolderMapping(const std::string& host,
 }
 
 void WebKitEngine::Print(const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done) {
-  if (printer_) printer_->Print(settings, std::move(done));
+  if (printer_) printer_->Print(settings, std::move(done), std::exchange(postedSnapshot_, {}));
 }
 
 void WebKitEngine::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) {
@@ -528,6 +528,19 @@ gboolean WebKitEngine::OnUserMessage(WebKitWebView*, WebKitUserMessage* message,
   auto* engine = static_cast<WebKitEngine*>(self);
   const char* name = webkit_user_message_get_name(message);
   GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (g_strcmp0(name, kPrintSnapshotMessage) == 0) {
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sas)"))) return FALSE;
+    PrintSnapshot snapshot;
+    GVariantIter* families = nullptr;
+    const char* html = nullptr;
+    g_variant_get(parameters, "(&sas)", &html, &families);
+    snapshot.html = html;
+    const char* family = nullptr;
+    while (g_variant_iter_next(families, "&s", &family)) snapshot.families.emplace_back(family);
+    g_variant_iter_free(families);
+    engine->postedSnapshot_ = std::move(snapshot);
+    return TRUE;
+  }
   if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) return FALSE;
   const char* address = nullptr;
   const char* text = nullptr;
@@ -537,12 +550,16 @@ gboolean WebKitEngine::OnUserMessage(WebKitWebView*, WebKitUserMessage* message,
       TCoreWebView2WebMessageReceivedEventArgs args;
       args.Source = ModelUriOf(address);
       args.WebMessageAsJson = text;
+      auto alive = engine->self_;
       engine->events_.EngineWebMessageReceived(args);
+      // A snapshot is for the Print that follows it, and for nothing later.
+      if (*alive) (*alive)->postedSnapshot_.reset();
     });
     return TRUE;
   }
   if (g_strcmp0(name, kDocumentReadyMessage) == 0) {
-    Guarded("DOMContentLoaded", [&] { engine->events_.EngineDOMContentLoaded(); });
+    Guarded("DOMContentLoaded",
+            [&] { engine->events_.EngineDOMContentLoaded(ModelUriOf(address)); });
     return TRUE;
   }
   return FALSE;

@@ -10,9 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/browser/BrowserRuntime.h"
 #include "platform/gtk/runtime/NavigationTracker.h"
+#include "platform/gtk/runtime/PrintSnapshot.h"
 
 namespace platform::webkit {
 
@@ -34,6 +36,12 @@ class WebKitEngine : public BrowserEngine {
   static void SetEngineOfView(WebKitWebView* view, WebKitEngine* engine);
   // The folder this view serves host from, if it mapped one.
   std::optional<std::string> FolderOfHost(const std::string& host) const;
+  // The hosts this view serves from folders (lower case).
+  std::vector<std::string> MappedHosts() const {
+    std::vector<std::string> hosts;
+    for (const auto& [host, folder] : hostFolders_) hosts.push_back(host);
+    return hosts;
+  }
 
   void ApplySettings(const TCoreWebView2Settings& settings) override;
   void Navigate(const std::string& uri) override;
@@ -91,6 +99,9 @@ class WebKitEngine : public BrowserEngine {
   std::unique_ptr<PrintRenderer> printer_;          // made with the view
   guint answerTimer_ = 0;                           // GLib source, 0: none
   guint unresponsiveTimer_ = 0;                     // GLib source, 0: none
+  // The page as it stood when it posted the message being handled, if that
+  // is a Print (see PrintSnapshot.h).
+  std::optional<PrintSnapshot> postedSnapshot_;
   // Cleared when the engine goes, so that late callbacks find no engine.
   std::shared_ptr<WebKitEngine*> self_;
 };

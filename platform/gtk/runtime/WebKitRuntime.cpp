@@ -1,15 +1,24 @@
 #include "platform/gtk/runtime/WebKitRuntime.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <thread>
 #include <utility>
 
 #include "platform/gtk/runtime/AssetUris.h"
 #include "platform/gtk/runtime/MemoryLimits.h"
+#include "platform/gtk/runtime/PrintFonts.h"
 #include "platform/gtk/runtime/WebKitCompat.h"
 #include "platform/gtk/runtime/WebKitEngine.h"
 #include "platform/gtk/runtime/WebProcessMessages.h"
+#include "platform/gtk/runtime/WebSandbox.h"
 
 namespace platform::webkit {
 
@@ -35,12 +44,65 @@ std::string MimeTypeOf(const std::string& path) {
   return result;
 }
 
+constexpr char kSetAsidePrefix[] = "WebKit.old-";
+
+// Nothing a page kept in an earlier run (cookies, local storage, IndexedDB,
+// the disk cache with the server's addresses in it) reaches this one: the
+// data folder is moved aside before the context opens it, and removed on a
+// thread of its own, as a full disk cache takes longer to delete than the
+// first page takes to load. Folders a run ended before removing go too.
+//
+// Two copies of one folder may run side by side (onlyOne=0): the data is the
+// earlier run's only when no other copy uses it now. Each copy holds a shared
+// lock on the folder's lock file for its whole run; the one that gets it
+// alone first is the only user.
+bool NoOtherCopyUses(const std::string& userDataFolder) {
+  // Never closed: the lock is the process's until it ends.
+  int fd = open((userDataFolder + "/WebKit.lock").c_str(),
+                O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;  // unknown: keep what is there
+  bool alone = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  // Another copy's exclusive hold lasts only while it sets its data aside.
+  while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+  }
+  return alone;
+}
+
+void SetAsideEarlierData(const std::string& userDataFolder, const std::string& dataFolder) {
+  if (!NoOtherCopyUses(userDataFolder)) {
+    LogRuntimeEvent(G_LOG_LEVEL_MESSAGE, "browser-data",
+                    "another copy of this folder runs: its data is kept");
+    return;
+  }
+  struct stat info {};
+  if (lstat(dataFolder.c_str(), &info) == 0) {
+    std::string aside = userDataFolder + "/" + kSetAsidePrefix + "XXXXXX";
+    // rename() may replace an empty folder: the name is then one of ours.
+    if (mkdtemp(aside.data()) == nullptr || rename(dataFolder.c_str(), aside.c_str()) != 0) {
+      LogRuntimeEvent(G_LOG_LEVEL_WARNING, "browser-data",
+                      std::string("the earlier run's data could not be moved aside: ") +
+                          g_strerror(errno));
+    }
+  }
+  std::thread([userDataFolder] {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(userDataFolder, ec)) {
+      if (entry.path().filename().string().rfind(kSetAsidePrefix, 0) != 0) continue;
+      std::error_code ignored;
+      std::filesystem::remove_all(entry.path(), ignored);  // links are removed, not followed
+    }
+  }).detach();
+}
+
 }  // namespace
 
 WebKitRuntime::WebKitRuntime(const RuntimeOptions& options)
     : userDataFolder_(options.userDataFolder),
       extensionsFolder_(options.browserDataFolder + "/" + kWebProcessFolder),
-      firstViewCompositing_(options.firstBrowserCompositing) {
+      firstViewCompositing_(options.firstBrowserCompositing),
+      // Asked now, on a thread of its own: bwrap takes some 40 ms to answer,
+      // while the shell makes its windows before the first view needs the answer.
+      sandboxProbe_(std::async(std::launch::async, [] { return SandboxUnavailableReason(); })) {
   struct stat info {};
   if (stat(extensionsFolder_.c_str(), &info) != 0) {
     g_warning("The web process extension folder %s is missing: pages cannot post messages and "
@@ -60,9 +122,10 @@ WebKitWebsiteDataManager* WebKitRuntime::DataManager() {
 }
 
 void WebKitRuntime::CreateContext() {
-  // Cookies, caches and storage live below the user-data folder; cookies in
-  // one file there, kept from run to run (the shell clears them at start).
+  // Cookies, caches and storage live below the user-data folder, for this
+  // run only.
   std::string base = userDataFolder_ + "/WebKit";
+  SetAsideEarlierData(userDataFolder_, base);
   g_mkdir_with_parents(base.c_str(), 0700);
   dataManager_ =
       webkit_website_data_manager_new("base-data-directory", (base + "/Data").c_str(),
@@ -101,6 +164,28 @@ void WebKitRuntime::CreateContext() {
 
   webkit_web_context_set_web_extensions_directory(context_, extensionsFolder_.c_str());
   g_signal_connect(context_, "initialize-web-extensions", G_CALLBACK(InitializeWebProcess), this);
+  EnableSandbox();
+}
+
+void WebKitRuntime::EnableSandbox() {
+  // The print fonts are written for the print's web process, one folder per
+  // print below this one.
+  std::string printFonts = userDataFolder_ + "/PrintFonts";
+  if (g_mkdir_with_parents(printFonts.c_str(), 0700) == 0) SetPrintFontsParent(printFonts);
+  std::string reason = sandboxProbe_.get();
+  if (!reason.empty()) {
+    LogRuntimeEvent(G_LOG_LEVEL_WARNING, "web-sandbox", "off: " + reason);
+    return;
+  }
+  // Before the first web process starts. The sandbox sees the system's
+  // libraries, fonts and settings, not the user's files: only what a web
+  // process reads of ours is added, read-only. (Virtual hosts are served
+  // from this process, so their folders stay out.)
+  webkit_web_context_set_sandbox_enabled(context_, TRUE);
+  webkit_web_context_add_path_to_sandbox(context_, extensionsFolder_.c_str(), TRUE);
+  if (!PrintFontsParent().empty())
+    webkit_web_context_add_path_to_sandbox(context_, PrintFontsParent().c_str(), TRUE);
+  LogRuntimeEvent(G_LOG_LEVEL_MESSAGE, "web-sandbox", "on");
 }
 
 WebKitRuntime::~WebKitRuntime() {

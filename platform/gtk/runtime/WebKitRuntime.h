@@ -7,6 +7,7 @@
 // runs on the user-interface thread.
 #include <webkit2/webkit2.h>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,6 +79,7 @@ class WebKitRuntime : public BrowserRuntime {
   static void InitializeWebProcess(WebKitWebContext* context, gpointer self);
   GVariant* AssetHostsVariant() const;
   void CreateContext();
+  void EnableSandbox();
 
   std::string userDataFolder_;
   std::string extensionsFolder_;  // the web process extension
@@ -89,6 +91,7 @@ class WebKitRuntime : public BrowserRuntime {
   int newWindowRequests_ = 0;
   std::string nextProcessFonts_;
   bool nextProcessTookFonts_ = false;
+  std::future<std::string> sandboxProbe_;  // why the sandbox cannot run ("" when it can)
 };
 
 }  // namespace platform::webkit

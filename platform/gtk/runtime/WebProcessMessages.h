@@ -11,6 +11,10 @@ constexpr const char* kAssetHostsMessage = "station-shell.asset-hosts";
 // Extension to view: a page's chrome.webview.postMessage, "(ss)": the address
 // of the posting document and the message as JSON.
 constexpr const char* kPageMessage = "station-shell.page-message";
+// Extension to view, just before the kPageMessage of a Print: the page as it
+// stood when it posted it (see PrintSnapshot.h), "(sas)": the document and
+// the font families it uses.
+constexpr const char* kPrintSnapshotMessage = "station-shell.print-snapshot";
 // Extension to view: the top document's DOMContentLoaded, "(ss)": its address
 // and an empty text.
 constexpr const char* kDocumentReadyMessage = "station-shell.document-ready";

@@ -46,6 +46,8 @@ gboolean OnMessage(WebKitWebExtension*, WebKitUserMessage* message, gpointer) {
 
 }  // namespace
 
+const std::vector<std::string>& CurrentAssetHosts() { return AssetHosts(); }
+
 void InstallAssetRedirect(WebKitWebExtension* extension, GVariant* hosts) {
   TakeHosts(hosts);
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);

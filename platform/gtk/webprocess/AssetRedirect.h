@@ -4,4 +4,10 @@
 // message whenever the runtime adds one.
 #include <webkit2/webkit-web-extension.h>
 
+#include <string>
+#include <vector>
+
 void InstallAssetRedirect(WebKitWebExtension* extension, GVariant* hosts);
+
+// The virtual hosts this process knows now (lower case).
+const std::vector<std::string>& CurrentAssetHosts();

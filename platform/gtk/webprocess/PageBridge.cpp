@@ -1,11 +1,16 @@
 #include "platform/gtk/webprocess/PageBridge.h"
 
+#include <string>
+
+#include "platform/gtk/runtime/PrintSnapshot.h"
 #include "platform/gtk/runtime/WebProcessMessages.h"
+#include "platform/gtk/webprocess/AssetRedirect.h"
 
 namespace {
 
 using platform::webkit::kDocumentReadyMessage;
 using platform::webkit::kPageMessage;
+using platform::webkit::kPrintSnapshotMessage;
 
 WebKitWebExtension* theExtension = nullptr;
 
@@ -26,11 +31,17 @@ constexpr const char* kPostMessageScript = R"JS((function (send) {
   window.chrome = chrome;
 }))JS";
 
+WebKitFrame* MainFrame(WebKitWebPage* page) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // deprecated in 2.50, the only way in the 4.1 API
+  return webkit_web_page_get_main_frame(page);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
 // The address of the main frame's document: the committed one (the page's own
 // address already names a navigation that has only started).
 const char* DocumentAddress(WebKitWebPage* page) {
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // deprecated in 2.50, the only way in the 4.1 API
-  return webkit_frame_get_uri(webkit_web_page_get_main_frame(page));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // as MainFrame
+  return webkit_frame_get_uri(MainFrame(page));
   G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
@@ -41,13 +52,93 @@ void SendToView(WebKitWebPage* page, const char* name, const char* text) {
       nullptr, nullptr, nullptr);
 }
 
+// The shell's own script world, where the print snapshot runs.
+WebKitScriptWorld* PrintWorld() {
+  static WebKitScriptWorld* world =
+      webkit_script_world_new_with_name(platform::webkit::kPrintSnapshotWorld);
+  return world;
+}
+
+// A text as GVariant takes it: valid UTF-8.
+GVariant* TextVariant(const char* text) {
+  if (g_utf8_validate(text, -1, nullptr)) return g_variant_new_string(text);
+  gchar* valid = g_utf8_make_valid(text, -1);
+  GVariant* variant = g_variant_new_string(valid);
+  g_free(valid);
+  return variant;
+}
+
+// Whether a posted message is the shell's "Print" (as the bridge reads "do").
+bool IsPrint(JSCContext* context, const char* text) {
+  JSCValue* message = jsc_value_new_from_json(context, text);
+  bool print = false;
+  if (message && jsc_value_is_object(message)) {
+    JSCValue* command = jsc_value_object_get_property(message, "do");
+    if (command && jsc_value_is_string(command)) {
+      char* name = jsc_value_to_string(command);
+      print = g_strcmp0(name, "Print") == 0;
+      g_free(name);
+    }
+    g_clear_object(&command);
+  }
+  g_clear_object(&message);
+  jsc_context_clear_exception(context);
+  return print;
+}
+
+// Sends the page as it stands now, before the Print that asks for it: the
+// page's own script has not gone on yet, so the print is what it showed.
+void SendPrintSnapshot(WebKitWebPage* page, JSCContext* context) {
+  const std::string script =
+      platform::webkit::PrintSnapshotScript(CurrentAssetHosts());
+  JSCValue* value = jsc_context_evaluate(context, script.c_str(), static_cast<gssize>(script.size()));
+  if (JSCException* error = jsc_context_get_exception(context)) {
+    g_warning("print: no snapshot of the page: %s", jsc_exception_get_message(error));
+    jsc_context_clear_exception(context);
+  }
+  GVariantBuilder fonts;
+  g_variant_builder_init(&fonts, G_VARIANT_TYPE("as"));
+  char* html = nullptr;
+  if (value && jsc_value_is_object(value)) {
+    JSCValue* document = jsc_value_object_get_property(value, "html");
+    if (document && jsc_value_is_string(document)) html = jsc_value_to_string(document);
+    g_clear_object(&document);
+    JSCValue* families = jsc_value_object_get_property(value, "fonts");
+    if (families && jsc_value_is_array(families)) {
+      JSCValue* length = jsc_value_object_get_property(families, "length");
+      const int count = length ? jsc_value_to_int32(length) : 0;
+      g_clear_object(&length);
+      for (int i = 0; i < count; ++i) {
+        JSCValue* item = jsc_value_object_get_property_at_index(families, i);
+        if (item && jsc_value_is_string(item)) {
+          char* family = jsc_value_to_string(item);
+          g_variant_builder_add_value(&fonts, TextVariant(family));
+          g_free(family);
+        }
+        g_clear_object(&item);
+      }
+    }
+    g_clear_object(&families);
+  }
+  g_clear_object(&value);
+  GVariant* parameters = g_variant_new("(@s@as)", TextVariant(html ? html : ""),
+                                       g_variant_builder_end(&fonts));
+  g_free(html);
+  webkit_web_page_send_message_to_view(
+      page, webkit_user_message_new(kPrintSnapshotMessage, parameters), nullptr, nullptr, nullptr);
+}
+
 // The native send: the page is looked up by its number at each call, so a
 // document that outlives its page sends nothing.
 void Send(const char* text, gpointer pageId) {
   if (!text || !theExtension) return;
   WebKitWebPage* page =
       webkit_web_extension_get_page(theExtension, static_cast<guint64>(GPOINTER_TO_SIZE(pageId)));
-  if (page) SendToView(page, kPageMessage, text);
+  if (!page) return;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(MainFrame(page), PrintWorld());
+  if (IsPrint(context, text)) SendPrintSnapshot(page, context);
+  g_object_unref(context);
+  SendToView(page, kPageMessage, text);
 }
 
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,

@@ -7,6 +7,8 @@
 // with the main frame's address, read here and not in the page, so the page
 // cannot fake it. Frames get nothing, as in WebView2. The main frame's
 // DOMContentLoaded is reported the same way, after the messages before it.
+// A "Print" is preceded by a snapshot of the page, taken inside the page's
+// call (see runtime/PrintSnapshot.h).
 #include <webkit2/webkit-web-extension.h>
 
 void InstallPageBridge(WebKitWebExtension* extension);

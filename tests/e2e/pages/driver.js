@@ -46,8 +46,82 @@ const commands = {
   // The page's script never returns again (once the server has its report).
   hang: function () { report("hanging").then(function () { for (;;) {} }); },
   value: function (c) { report("value", document.getElementById(c.id).value); },
+  // Prints once per shown item ({text, color}), c.gap ms apart: each print right after
+  // the page shows its item, and the page shows the next one (or c.after) at once after
+  // each print. The colour is a thick border (borders print; backgrounds do not).
+  printEach: async function (c) {
+    let shown = document.getElementById("shown");
+    if (!shown) {
+      shown = document.createElement("h1");
+      shown.id = "shown";
+      document.body.appendChild(shown);
+    }
+    function show(item) {
+      shown.textContent = item.text;
+      shown.style.border = "40px solid " + item.color;
+    }
+    for (let i = 0; i < c.items.length; i++) {
+      if (i > 0) await sleep(c.gap);
+      show(c.items[i]);
+      window._toSoft({ do: "Print", Print: {} });
+      show(i + 1 < c.items.length ? c.items[i + 1] : c.after);
+    }
+  },
+  image: function (c) {
+    const image = document.createElement("img");
+    image.src = c.url;
+    image.width = 120;
+    image.height = 120;
+    document.body.appendChild(image);
+    report("image-added", c.url);
+  },
   focus: function (c) { document.getElementById(c.id).focus(); report("focused", c.id); },
+  // What a page may try on a file of the desk: fetch and XHR (an iframe's
+  // document is out of the page's reach either way).
+  readFile: async function (c) {
+    let fetched, requested;
+    try { fetched = await (await fetch(c.url)).text(); } catch (e) { fetched = "error: " + e; }
+    try {
+      const xhr = new XMLHttpRequest();
+      xhr.open("GET", c.url, false);
+      xhr.send();
+      requested = xhr.responseText;
+    } catch (e) { requested = "error: " + e; }
+    report("file", { fetch: fetched, xhr: requested });
+  },
+  // What the page keeps in the browser: written by "store", read back by "stored".
+  store: async function (c) {
+    localStorage.setItem("shift", c.value);
+    const db = await openShiftDb();
+    await new Promise(function (resolve, reject) {
+      const tx = db.transaction("kept", "readwrite");
+      tx.objectStore("kept").put(c.value, "shift");
+      tx.oncomplete = resolve;
+      tx.onerror = function () { reject(tx.error); };
+    });
+    db.close();
+    report("stored", c.value);
+  },
+  stored: async function () {
+    const db = await openShiftDb();
+    const kept = await new Promise(function (resolve) {
+      const request = db.transaction("kept").objectStore("kept").get("shift");
+      request.onsuccess = function () { resolve(request.result === undefined ? null : request.result); };
+      request.onerror = function () { resolve("error"); };
+    });
+    db.close();
+    report("found", { localStorage: localStorage.getItem("shift"), indexedDB: kept });
+  },
 };
+
+function openShiftDb() {
+  return new Promise(function (resolve, reject) {
+    const request = indexedDB.open("shift", 1);
+    request.onupgradeneeded = function () { request.result.createObjectStore("kept"); };
+    request.onsuccess = function () { resolve(request.result); };
+    request.onerror = function () { reject(request.error); };
+  });
+}
 
 async function serve() {
   for (;;) {

@@ -123,6 +123,55 @@ TEST_F(PrintingTest, AJobEndingAfterItsWindowClosedAnswersNobody) {
   EXPECT_TRUE(Headless().messageBoxes.empty());
 }
 
+// The answer goes to the document that asked and to no other: a page that
+// has gone before the job ended never hears of it, nor does the page that
+// replaced it, even once that page has loaded.
+TEST_F(PrintingTest, TheAnswerGoesOnlyToTheDocumentThatAsked) {
+  enum class Meanwhile { kNothing, kNavigated, kReloaded, kRecovered };
+  struct Case {
+    const char* what;
+    Meanwhile meanwhile;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"nothing happened", Meanwhile::kNothing, true},
+      {"the page navigated", Meanwhile::kNavigated, false},
+      {"the page reloaded", Meanwhile::kReloaded, false},
+      {"its web process ended and the window recovered", Meanwhile::kRecovered, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MainEngine().completePrintsAtOnce = false;
+    MainEngine().SimulateDOMContentLoaded();
+    MainEngine().scripts.clear();
+    SendFromMain(R"({"do":"Print"})");
+    Headless().RunPending();
+    switch (c.meanwhile) {
+      case Meanwhile::kNothing:
+        break;
+      case Meanwhile::kNavigated:
+        MainEngine().SimulateNavigationStarting(std::string(kServer) + "/next.html");
+        break;
+      case Meanwhile::kReloaded:
+        MainEngine().SimulateNavigationStarting(MainEngine().CurrentUri());
+        break;
+      case Meanwhile::kRecovered:
+        MainEngine().SimulateProcessFailed();
+        Headless().RunPending();
+        break;
+    }
+    platform::headless::ClearLoggedEvents();
+    MainEngine().CompletePrint(platform::COREWEBVIEW2_PRINT_STATUS_SUCCEEDED);
+    MainEngine().SimulateDOMContentLoaded();  // the next document, if any, loads
+    Headless().RunPending();
+    EXPECT_EQ(CallsOf(MainEngine(), "printed").size(), c.answered ? 1u : 0u);
+    const auto& logged = platform::headless::LoggedEvents();
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                            [](const auto& line) { return line.event == "print-answer-dropped"; }),
+              c.answered ? 0 : 1);
+  }
+}
+
 class PrintWithoutBrowserTest : public PrintingTest {
  protected:
   bool StartInSetUp() const override { return false; }

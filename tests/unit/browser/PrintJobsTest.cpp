@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,8 @@ class FakeDestinations : public PrintDestinations {
     papers.push_back(paper);
     return nextJobId == 0 ? 0 : nextJobId++;
   }
+  std::vector<int> cancelled;
+  void CancelJob(const PrintDestination&, int jobId) override { cancelled.push_back(jobId); }
 };
 
 PrintDestination Queue(const char* name, PaperMm media) {
@@ -81,17 +84,37 @@ class PrintQueueTest : public ::testing::Test {
   // Background work and loop tasks wait until the test runs them, so that
   // the test sees what happens in between.
   std::deque<std::function<void()>> loop;
+  // While set, background work is kept here instead of run: a print system
+  // that does not answer.
+  bool backgroundHangs = false;
+  std::vector<std::function<void()>> hungWork;
+  std::vector<std::function<void()>> timers;  // due at the limit, in the order started
+  std::vector<std::string> warnings;
   FakeDestinations cups;
   PrintQueue queue{
-      cups, PrintQueueHooks{[this](std::function<void()> work, std::function<void()> then) {
-                              loop.push_back([work, then, this] {
-                                work();
-                                loop.push_back(then);
-                              });
-                            },
-                            [this](std::function<void()> task) { loop.push_back(task); },
-                            [this](const std::string& pdfPath) { discarded.push_back(pdfPath); }}};
+      cups,
+      PrintQueueHooks{[this](std::function<void()> work, std::function<void()> then) {
+                        auto both = [work, then, this] {
+                          work();
+                          loop.push_back(then);
+                        };
+                        if (backgroundHangs) {
+                          hungWork.push_back([this, both] { loop.push_back(both); });
+                        } else {
+                          loop.push_back(both);
+                        }
+                      },
+                      [this](std::function<void()> task) { loop.push_back(task); },
+                      [this](int milliseconds, std::function<void()> task) {
+                        EXPECT_EQ(milliseconds, kLimitMs);
+                        timers.push_back(task);
+                      },
+                      [this](const std::string& pdfPath) { discarded.push_back(pdfPath); },
+                      [this](const std::string& text) { warnings.push_back(text); }},
+      kLimitMs};
+  static constexpr int kLimitMs = 30000;
   std::vector<std::string> discarded;
+  int abandoned = 0;
 
   struct Rendering {
     PaperMm paper;
@@ -120,7 +143,8 @@ class PrintQueueTest : public ::testing::Test {
         },
         [this, job](COREWEBVIEW2_PRINT_STATUS status) {
           answers.push_back("job " + std::to_string(job) + ": " + Name(status));
-        });
+        },
+        [this] { ++abandoned; });
   }
 
   static std::string Name(COREWEBVIEW2_PRINT_STATUS status) {
@@ -152,6 +176,24 @@ TEST_F(PrintQueueTest, AJobAcceptedByTheDefaultDestinationIsOkOnItsPaper) {
   EXPECT_EQ(answers, std::vector<std::string>{"job 1: ok"});
 }
 
+TEST(UsablePaper, FromANarrowLabelToAPlotterRollAndNothingBeyond) {
+  struct Case {
+    PaperMm paper;
+    bool usable;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {kA4, true},          {kReceipt, true},         {{20, 20}, true},
+      {{2000, 2000}, true}, {{19.9, 297}, false},     {{210, 2000.1}, false},
+      {{0, 0}, false},      {{-210, 297}, false},     {{210, 21474836.47}, false},
+      {{nan, 297}, false},  {{210, infinity}, false}, {{1e-300, 1e300}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UsablePaper(c.paper), c.usable) << c.paper.width << " x " << c.paper.height;
+  }
+}
+
 TEST_F(PrintQueueTest, EveryDestinationStateAndFailureHasItsAnswer) {
   struct Case {
     const char* what;
@@ -171,6 +213,8 @@ TEST_F(PrintQueueTest, EveryDestinationStateAndFailureHasItsAnswer) {
       {"stopped queue", stopped, false, false, 7, "job 1: no printer"},
       {"queue refusing jobs", rejecting, false, false, 7, "job 1: no printer"},
       {"a destination without paper", Queue("odd", {0, 0}), false, false, 7, "job 1: failed"},
+      {"a paper 21 km long", Queue("odd", {210, 21474836.47}), false, false, 7, "job 1: failed"},
+      {"a paper of 1 mm", Queue("odd", {1, 297}), false, false, 7, "job 1: failed"},
       {"the document could not be made", Queue("a4", kA4), true, false, 7, "job 1: failed"},
       {"the scheduler took no job", Queue("a4", kA4), true, true, 0, "job 1: failed"},
   };
@@ -238,6 +282,83 @@ TEST_F(PrintQueueTest, EachJobLooksTheDestinationUpAgain) {
   EXPECT_EQ(cups.submitted, (std::vector<std::string>{"a4:/tmp/1.pdf", "receipts:/tmp/2.pdf"}));
   EXPECT_EQ(cups.lookups, 2);
   EXPECT_EQ(answers, (std::vector<std::string>{"job 1: ok", "job 2: ok"}));
+}
+
+// A job that never ends (the print view never finishes loading, the print
+// system never answers) ends at the limit with the failure, and the next runs.
+// Whatever the stuck step hands back later is thrown away: its document is
+// removed, a job the print system took is withdrawn.
+TEST_F(PrintQueueTest, AJobStuckAnywhereFailsAtTheLimitAndTheNextRuns) {
+  enum class Stuck { kLookup, kRendering, kSubmission };
+  struct Case {
+    const char* what;
+    Stuck stuck;
+    int abandoned;                       // the renderer was told to let go
+    std::vector<std::string> discarded;  // after the late step came back
+    std::vector<int> cancelled;
+  };
+  const Case cases[] = {
+      {"the print system never says which printer", Stuck::kLookup, 0, {}, {}},
+      {"the document is never made", Stuck::kRendering, 1, {"/tmp/late.pdf"}, {}},
+      {"the print system never answers the job", Stuck::kSubmission, 0, {"/tmp/1.pdf"}, {42}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    renderings.clear();
+    answers.clear();
+    discarded.clear();
+    timers.clear();
+    hungWork.clear();
+    warnings.clear();
+    cups.cancelled.clear();
+    cups.submitted.clear();
+    cups.nextJobId = 41;
+    abandoned = 0;
+    cups.destination = Queue("a4", kA4);
+
+    backgroundHangs = c.stuck == Stuck::kLookup;
+    Print(1);
+    Print(2);
+    RunLoop();
+    if (c.stuck != Stuck::kLookup) {
+      ASSERT_EQ(renderings.size(), 1u);
+      if (c.stuck == Stuck::kSubmission) {
+        backgroundHangs = true;
+        renderings[0].done("/tmp/1.pdf");
+        RunLoop();
+      }
+    }
+    EXPECT_TRUE(answers.empty());
+    ASSERT_EQ(timers.size(), 1u) << "one limit, from the first job's turn";
+
+    backgroundHangs = false;
+    timers[0]();  // the limit
+    RunLoop();
+    EXPECT_EQ(answers, std::vector<std::string>{"job 1: failed"});
+    EXPECT_EQ(abandoned, c.abandoned);
+    EXPECT_EQ(warnings.size(), 1u);
+    ASSERT_EQ(timers.size(), 2u) << "the second job has its own limit";
+    // The second job runs and prints.
+    ASSERT_EQ(renderings.size(), c.stuck == Stuck::kLookup ? 1u : 2u);
+    renderings.back().done("/tmp/2.pdf");
+    RunLoop();
+    EXPECT_EQ(answers, (std::vector<std::string>{"job 1: failed", "job 2: ok"}));
+
+    // The stuck step of the first job comes back now.
+    discarded.clear();
+    if (c.stuck == Stuck::kRendering) renderings[0].done("/tmp/late.pdf");
+    for (auto& work : hungWork) work();
+    RunLoop();
+    EXPECT_EQ(discarded, c.discarded);
+    EXPECT_EQ(cups.cancelled, c.cancelled);
+    if (c.stuck == Stuck::kLookup) {
+      EXPECT_EQ(renderings.size(), 1u) << "a late answer started the finished job";
+    }
+    timers[1]();  // the second job's limit, long after it ended: nothing
+    RunLoop();
+    EXPECT_EQ(answers, (std::vector<std::string>{"job 1: failed", "job 2: ok"}));
+    EXPECT_EQ(warnings.size(), 1u);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // Also a child whose page fails to load: it shows what failed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,7 @@ TEST_F(RecoveryTest, AModalChildStaysModalWhileItsPageReloads) {
 }
 
 TEST_F(RecoveryTest, AnAnswerForAPageWhoseProcessEndedRunsInThePageThatLoadsNext) {
+  MainEngine().SimulateDOMContentLoaded();  // the server's page, which opens the child
   TFWIN* child = OpenChild({{"t", "收费明细"}});
   ASSERT_NE(child, nullptr);
   MainEngine().scripts.clear();
@@ -160,6 +162,72 @@ TEST_F(RecoveryTest, AnAnswerForAPageWhoseProcessEndedRunsInThePageThatLoadsNext
   // Once a page has loaded, scripts go straight to it again.
   MainEngine().SimulateDOMContentLoaded();
   EXPECT_EQ(MainEngine().scripts.size(), 3u);
+}
+
+// Answers held for a page whose process ended run only in a document of
+// that page's origin; the offline page, a child's error page or a page of
+// another site gets none (each drop is logged), and a page that keeps
+// sending while its process is gone holds at most so many, so much.
+TEST_F(RecoveryTest, HeldAnswersRunOnlyInADocumentOfTheOriginThatEnded) {
+  const std::string big(400 * 1024, 'x');
+  struct Case {
+    const char* what;
+    std::string next;  // the document that loads after the end ("" for the offline page)
+    int ends = 1;
+    int scripts = 1;
+    std::string script = R"(ref({"amount":280});)";
+    std::size_t run;  // how many of them run there
+  };
+  const Case cases[] = {
+      {"the server's page again", std::string(kServer) + "/index.html", 1, 1, "ref(1);", 1},
+      {"the server's origin in other letters", "HTTP://127.0.0.1:17841/tolls/", 1, 1, "ref(1);", 1},
+      {"the offline page", kStringDocumentSource, 1, 1, "ref(1);", 0},
+      {"another site after a redirect", "http://127.0.0.1:9/login", 1, 1, "ref(1);", 0},
+      {"the server's host on another port", "http://127.0.0.1:17842/tolls", 1, 1, "ref(1);", 0},
+      {"two ends before a page loaded", std::string(kServer) + "/", 2, 1, "ref(1);", 1},
+      {"more than the count holds", std::string(kServer) + "/", 1, 300, "ref(1);", 256},
+      {"more than the size holds", std::string(kServer) + "/", 1, 3, "ref('" + big + "');", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MainEngine().SimulateDOMContentLoaded(std::string(kServer) + "/main.html");
+    platform::headless::ClearLoggedEvents();
+    for (int i = 0; i < c.ends; ++i) {
+      MainEngine().SimulateProcessFailed();
+      Headless().RunPending();
+    }
+    for (int i = 0; i < c.scripts; ++i) Main().WVBrowser1.ExecuteScript(c.script);
+    MainEngine().scripts.clear();
+    MainEngine().SimulateDOMContentLoaded(c.next);
+    EXPECT_EQ(CountScript(MainEngine(), c.script), static_cast<int>(c.run));
+    const auto& logged = platform::headless::LoggedEvents();
+    const bool dropped = std::any_of(logged.begin(), logged.end(), [](const auto& line) {
+      return line.event == "script-dropped";
+    });
+    EXPECT_EQ(dropped, c.run < static_cast<std::size_t>(c.scripts));
+    // Whatever was held is gone: the next document gets nothing more.
+    MainEngine().scripts.clear();
+    MainEngine().SimulateDOMContentLoaded(std::string(kServer) + "/main.html");
+    EXPECT_EQ(CountScript(MainEngine(), c.script), 0);
+    Headless().AdvanceTime(61000);  // the ends are forgotten: no case gives up
+  }
+}
+
+TEST_F(RecoveryTest, AChildsHeldAnswersNeverRunInItsErrorPage) {
+  TFWIN* child = OpenChild({{"t", "收费明细"}});
+  ASSERT_NE(child, nullptr);
+  TFWIN* grandchild = OpenChild({{"t", "明细"}}, child);
+  ASSERT_NE(grandchild, nullptr);
+  EngineOf(*child).SimulateDOMContentLoaded();
+  EngineOf(*child).SimulateProcessFailed();
+  Headless().RunPending();
+  SendFrom(*grandchild, Message("close", {{"ref", 1}, {"val", {{"amount", 280}}}}));
+  Headless().RunPending();
+  // The child's page fails to load again: its error page must not get the answer.
+  EngineOf(*child).SimulateNavigationCompleted(false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
+  ASSERT_EQ(EngineOf(*child).htmlDocuments.size(), 1u);
+  EngineOf(*child).SimulateDOMContentLoaded();
+  EXPECT_TRUE(CallsOf(EngineOf(*child), "ref").empty());
 }
 
 TEST_F(RecoveryTest, AChildWhosePageFailsShowsWhatFailedNeverTheAddress) {

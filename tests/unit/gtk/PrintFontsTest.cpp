@@ -104,9 +104,17 @@ TEST(MakePrintFontsTest, ThePrintGetsTheSameFontsCutDown) {
     GTEST_SKIP() << "the CJK font here is small (" << chinese.file << "): nothing to cut";
   }
 
+  TempFolder parent;
+  SetPrintFontsParent(parent.Root());
   std::optional<PrintFonts> fonts = MakePrintFonts(kReceipt, {kPageFamilies});
+  SetPrintFontsParent("");
   ASSERT_TRUE(fonts);
   ASSERT_FALSE(fonts->subsets.empty());
+  // In the per-user parent the sandboxed web processes may read, private.
+  EXPECT_EQ(std::filesystem::path(fonts->folder).parent_path(), parent.Root());
+  struct stat folder {};
+  ASSERT_EQ(lstat(fonts->folder.c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
   for (const FontSubset& subset : fonts->subsets) {
     EXPECT_LT(SizeOf(subset.file) * 20, SizeOf(subset.original.file)) << subset.original.file;
   }
@@ -176,7 +184,15 @@ TEST(MakePrintFontsTest, NothingWhenThePageUsesNoBigFont) {
   if (SizeOf(latin.file) >= static_cast<off_t>(kSubsetFromBytes)) {
     GTEST_SKIP() << "the monospace font here is big (" << latin.file << ")";
   }
+  TempFolder parent;
+  SetPrintFontsParent(parent.Root());
   EXPECT_FALSE(MakePrintFonts("<pre>fee 120</pre>", {"monospace"}));
+  SetPrintFontsParent("");
+}
+
+TEST(MakePrintFontsTest, NothingWithoutAParentFolder) {
+  SetPrintFontsParent("");
+  EXPECT_FALSE(MakePrintFonts(kReceipt, {kPageFamilies}));
 }
 
 // A process id that no process has now: a child's, once it has been reaped.
@@ -196,7 +212,7 @@ TEST(RemoveStalePrintFontsTest, RemovesOnlyFoldersOfEndedShells) {
   ASSERT_TRUE(std::filesystem::create_directory(elsewhere));
   const std::string kept = tmp.Write("elsewhere/keep", "x");
 
-  enum class Kind { Folder, File, Link };
+  enum class Kind { Folder, File, Link, OtherUsersFolder };
   struct Case {
     std::string name;
     Kind kind;
@@ -212,6 +228,8 @@ TEST(RemoveStalePrintFontsTest, RemovesOnlyFoldersOfEndedShells) {
       {"station-shell-print-fonts--a1B2c3", Kind::Folder, false},
       {"station-shell-print-fonts-99999999999-x", Kind::Folder, false},  // not a process id
       {"other-" + ended + "-a1B2c3", Kind::Folder, false},
+      // Checked on the opened folder, not by name: another user's stays.
+      {"station-shell-print-fonts-" + ended + "-theirs", Kind::OtherUsersFolder, false},
   };
   for (const Case& c : cases) {
     switch (c.kind) {
@@ -227,12 +245,19 @@ TEST(RemoveStalePrintFontsTest, RemovesOnlyFoldersOfEndedShells) {
       case Kind::Link:
         std::filesystem::create_directory_symlink(elsewhere, tmp.Path(c.name));
         break;
+      case Kind::OtherUsersFolder:
+        ASSERT_TRUE(std::filesystem::create_directory(tmp.Path(c.name)));
+        // Without root it cannot be another user's: then it is this user's, and goes.
+        if (geteuid() != 0 || chown(tmp.Path(c.name).c_str(), 65534, 65534) != 0)
+          std::filesystem::remove(tmp.Path(c.name));
+        break;
     }
   }
 
   RemoveStalePrintFonts(tmp.Root());
 
   for (const Case& c : cases) {
+    if (c.kind == Kind::OtherUsersFolder && geteuid() != 0) continue;
     EXPECT_EQ(!std::filesystem::exists(std::filesystem::symlink_status(tmp.Path(c.name))),
               c.removed)
         << c.name;

@@ -15,6 +15,7 @@
 #include "platform/system/UserFolders.h"
 #include "settings/Settings.h"
 #include "tests/unit/startup/ScopedLockFolder.h"
+#include "tests/unit/support/ScopedEnv.h"
 #include "tests/unit/support/TempFolder.h"
 
 namespace {
@@ -47,33 +48,6 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/srv/Dab", "srvDab", "/srv/Dab/CustomCache/EBWebView/WebView2Loader64.so"},
         PathCase{"/Opt/Shell", "OptShell", "/Opt/Shell/CustomCache/EBWebView/WebView2Loader64.so"},
         PathCase{"/", "", "//CustomCache/EBWebView/WebView2Loader64.so"}));
-
-// Sets (or, with nullptr, unsets) an environment variable for a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      setenv(name_.c_str(), old_.c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 struct DataFolderCase {
   const char* name;

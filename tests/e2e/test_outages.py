@@ -1,0 +1,165 @@
+"""What the shell leans on goes away under it: the browser's network process is
+killed, the print scheduler stops, the display server ends. The shell neither hangs
+nor reports success; the first two come back by themselves."""
+
+import os
+import signal
+import subprocess
+import textwrap
+import time
+import unittest
+from pathlib import Path
+
+from shellharness import ShellTestCase, VirtualDisplay, support_log, wait_until
+from test_recovery import MAXIMISED, descendants
+
+PRINT_FAILED = "打印时出现错误，请检查"
+CUPS_PDF_PPD = Path("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")
+
+
+def processes_named(pid, prefix):
+    """The processes below pid whose command name (cut to 15 letters) starts so."""
+    return [p for p, name in descendants(pid) if name.startswith(prefix)]
+
+
+class PrivateScheduler:
+    """A CUPS scheduler of the test's own, on a unix socket in folder, with one queue
+    "Desk" (the cups-pdf description, printing into /dev/null) as its default: it can
+    be stopped and started again without touching the machine's printers."""
+
+    def __init__(self, folder):
+        self.folder = Path(folder)
+        self.socket = self.folder / "cups.sock"
+        self.proc = None
+        for sub in ("spool", "cache", "state", "log", "tmp"):
+            (self.folder / sub).mkdir(parents=True, exist_ok=True)
+        (self.folder / "cupsd.conf").write_text(textwrap.dedent(f"""\
+            Listen {self.socket}
+            LogLevel warn
+            WebInterface No
+            Browsing No
+            DefaultAuthType None
+            <Location />
+              Order allow,deny
+              Allow all
+            </Location>
+            <Policy default>
+              <Limit All>
+                Order deny,allow
+              </Limit>
+            </Policy>
+            """))
+        (self.folder / "cups-files.conf").write_text(textwrap.dedent(f"""\
+            ServerRoot {self.folder}
+            RequestRoot {self.folder / 'spool'}
+            CacheDir {self.folder / 'cache'}
+            StateDir {self.folder / 'state'}
+            TempDir {self.folder / 'tmp'}
+            AccessLog {self.folder / 'log' / 'access_log'}
+            ErrorLog {self.folder / 'log' / 'error_log'}
+            PageLog {self.folder / 'log' / 'page_log'}
+            FileDevice Yes
+            """))
+
+    def env(self):
+        return dict(os.environ, CUPS_SERVER=str(self.socket))
+
+    def running(self):
+        result = subprocess.run(["lpstat", "-r"], env=self.env(), capture_output=True, text=True)
+        return result.stdout.strip() == "scheduler is running"
+
+    def start(self):
+        self.proc = subprocess.Popen(
+            ["cupsd", "-f", "-c", str(self.folder / "cupsd.conf"),
+             "-s", str(self.folder / "cups-files.conf")],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(self.running, 20, interval=0.2, what="the private print scheduler")
+        return self
+
+    def add_default_queue(self):
+        subprocess.run(["lpadmin", "-p", "Desk", "-E", "-v", "file:///dev/null",
+                        "-P", str(CUPS_PDF_PPD)], env=self.env(), check=True,
+                       capture_output=True)
+        subprocess.run(["lpadmin", "-d", "Desk"], env=self.env(), check=True)
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
+        wait_until(lambda: not self.running(), 10, what="the print scheduler to stop")
+
+
+class OutageTest(ShellTestCase):
+
+    def test_a_killed_network_process_comes_back_by_itself(self):
+        server = self.start_server()
+        copy, proc = self.shell_on(server)
+        self.wait_ready(server)
+        main = self.main_window(proc)
+        victims = wait_until(lambda: processes_named(proc.pid, "WebKitNetworkPr"), 20,
+                             what="the browser's network process")
+        for victim in victims:
+            os.kill(victim, signal.SIGKILL)
+        wait_until(lambda: not set(victims) & set(processes_named(proc.pid, "WebKitNetworkPr")),
+                   10, what="the network process to end")
+
+        # The page reaches its server again (its next request starts a new network
+        # process) and the shell obeys it; Home loads the server address again.
+        server.send("main", "post", msg={"do": "Max"})
+        wait_until(lambda: not MAXIMISED & self.display.wm_states(main), 30,
+                   what="the main window to obey the page after the network process ended")
+        server.forget()
+        server.send("main", "post", msg={"do": "Home"})
+        self.wait_ready(server)
+        self.screenshot("after-the-network-process-died")
+        self.assertIsNone(proc.poll(), "the shell goes on")
+
+    def test_a_stopped_print_scheduler_fails_the_print_and_the_next_one_prints_after_its_start(self):
+        if not CUPS_PDF_PPD.exists():
+            self.fail(f"{CUPS_PDF_PPD} is missing: run scripts/setup.sh")
+        scheduler = PrivateScheduler(self.tmp / "cups").start()
+        self.addCleanup(scheduler.stop)
+        scheduler.add_default_queue()
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        proc = copy.start(self.display, env={"CUPS_SERVER": str(scheduler.socket)})
+        self.wait_ready(server)
+        server.send("main", "post", msg={"do": "Print", "Print": {"pl": 0}})
+        self.assertEqual("ok", server.wait_event("printed", 60)["value"])
+
+        # Stopped: the print fails, told as a failure, and the window goes on.
+        scheduler.stop()
+        server.forget()
+        server.send("main", "post", msg={"do": "Print", "Print": {"pl": 0}})
+        self.assertEqual(PRINT_FAILED, server.wait_event("printed", 60)["value"])
+        # Started again: the next receipt prints without touching the shell.
+        scheduler.start()
+        server.forget()
+        server.send("main", "post", msg={"do": "Print", "Print": {"pl": 0}})
+        self.assertEqual("ok", server.wait_event("printed", 60)["value"])
+        self.assertIsNone(proc.poll())
+
+    def test_the_shell_ends_with_its_display_server(self):
+        display = VirtualDisplay().start()
+        self.addCleanup(display.stop)
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        proc = copy.start(display)
+        self.wait_ready(server)
+        helpers = [p for p, _ in descendants(proc.pid)]
+        self.assertTrue(helpers, "the browser's processes run")
+
+        display._xvfb.kill()
+        # The shell ends (it does not wait for a display that will never come back),
+        # with its browser's processes, and writes no printed or closed line as if
+        # all went well.
+        wait_until(lambda: proc.poll() is not None, 30, what="the shell to end with its display")
+        wait_until(lambda: not [p for p in helpers if os.path.exists(f"/proc/{p}")], 30,
+                   what="the browser's processes to end with the shell")
+        self.assertNotEqual(0, proc.returncode, "an end without a display is not a clean exit")
+
+
+if __name__ == "__main__":
+    unittest.main()
