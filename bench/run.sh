@@ -6,6 +6,7 @@
 #   bash bench/run.sh [--runs 5] [--port 17841 | --port 0] [--programs floor,shell,chromium]
 #                     [--alt sys.compositing=on]   (also a shell copy with that setting)
 #   bash bench/run.sh --print [--prints 5]     printing (bench/print_bench.py)
+#   bash bench/run.sh --recovery [--runs 5]    recovery (bench/recovery_bench.py)
 #
 # The demo server's port 17841 is the one the shipped settings point at; when it
 # is in use the run stops (--port 0 takes a free port and re-points the copies).
@@ -57,6 +58,12 @@ fi
 if [[ ${1:-} == --soak ]]; then
   shift
   exec python3 "$ROOT/bench/soak.py" --build "$BUILD" "$@"
+fi
+
+# Recovery: bash bench/run.sh --recovery [--runs 5] (bench/recovery_bench.py).
+if [[ ${1:-} == --recovery ]]; then
+  shift
+  exec python3 "$ROOT/bench/recovery_bench.py" --build "$BUILD" "$@"
 fi
 
 exec python3 "$ROOT/bench/bench.py" --build "$BUILD" "$@"

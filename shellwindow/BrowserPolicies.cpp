@@ -40,6 +40,10 @@ void LogNavigationFailure(std::string_view window,
   std::string detail(window);
   detail += ", status " + std::to_string(static_cast<int>(args.WebErrorStatus));
   if (args.HttpStatusCode != 0) detail += ", HTTP " + std::to_string(args.HttpStatusCode);
+  if (args.WebErrorStatus == platform::COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT) {
+    detail +=
+        ", no answer within " + std::to_string(platform::NavigationAnswerLimitMs() / 1000) + " s";
+  }
   platform::LogEvent(platform::LogLevel::Warning, "navigation-failed", detail);
 }
 

@@ -10,8 +10,13 @@
 
 using namespace platform;
 
+namespace {
+// Script dialogs of any window now being answered by the shell's dialog.
+int scriptDialogsOpen = 0;
+}  // namespace
+
 ShellWindow::ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery)
-    : parts_(parts), recovery_(recovery) {
+    : parts_(parts), recovery_(recovery), hangWatch_(HangWatch::Plan{HangGraceMs()}) {
   TForm& form = parts_.form;
   form.OnResize = [this](TForm& f) { FormResize(f); };
   form.OnMove = [this](TForm& f) { FormMove(f); };
@@ -105,7 +110,12 @@ void ShellWindow::WVBrowser1ServerCertificateErrorDetected(
 // stays on its last picture. It loads its own page again, until its recovery
 // policy gives up and it shows the page that says so.
 void ShellWindow::WVBrowser1ProcessFailed(TWVBrowser&, TCoreWebView2ProcessFailedEventArgs& args) {
+  if (args.ProcessFailedKind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+    WatchHang();
+    return;
+  }
   if (args.ProcessFailedKind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
+  hangWatch_.Forget();
   const RecoveryPolicy::Step step = recovery_.ProcessEnded();
   LogEvent(LogLevel::Warning, "web-process-ended",
            LogName() + ", reason " + std::to_string(static_cast<int>(args.Reason)) + ", " +
@@ -116,6 +126,29 @@ void ShellWindow::WVBrowser1ProcessFailed(TWVBrowser&, TCoreWebView2ProcessFaile
     LoadOwnPageAgain();
   }
 }
+
+// A page whose script never returns freezes its window for good (its process
+// lives, so nothing else recovers it). Once it has not answered for the
+// grace period its process is ended, and the end is recovered as any other.
+void ShellWindow::WatchHang() {
+  const std::int64_t now = Backend().TickCount();
+  const std::int64_t waited = hangWatch_.WaitedMs(now);
+  switch (hangWatch_.Reported(now, PageHeldByShell())) {
+    case HangWatch::Verdict::kHeld:
+    case HangWatch::Verdict::kWaiting:
+      return;
+    case HangWatch::Verdict::kNotResponding:
+      LogEvent(LogLevel::Warning, "web-process-not-responding", LogName());
+      return;
+    case HangWatch::Verdict::kEnd:
+      LogEvent(LogLevel::Warning, "web-process-not-responding",
+               LogName() + ", ended after " + std::to_string((waited + 500) / 1000) + " s");
+      Browser().TerminateRenderProcess();
+      return;
+  }
+}
+
+bool ShellWindow::PageHeldByShell() const { return scriptDialogsOpen > 0 || *modalChildren_ > 0; }
 
 void ShellWindow::WVBrowser1WebMessageReceived(TWVBrowser&,
                                                TCoreWebView2WebMessageReceivedEventArgs& args) {
@@ -130,7 +163,14 @@ void ShellWindow::WVBrowser1NewWindowRequested(TWVBrowser&,
 
 void ShellWindow::WVBrowser1ScriptDialogOpening(TWVBrowser&,
                                                 TCoreWebView2ScriptDialogOpeningEventArgs& args) {
-  if (const auto handle = Services().scriptDialog) handle(args, *this);
+  const auto handle = Services().scriptDialog;
+  if (!handle) return;
+  // The page waits for the answer: it is not hung meanwhile.
+  struct Open {
+    Open() { ++scriptDialogsOpen; }
+    ~Open() { --scriptDialogsOpen; }
+  } open;
+  handle(args, *this);
 }
 
 // --- window messages ---
@@ -139,4 +179,13 @@ void ShellWindow::WMFocusPage(TMessage&) {
   Browser().MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
 
-void ShellWindow::WMShowChildModal(TMessage& msg) { ShowChildModal(msg); }
+// The page behind a modal child is not hung while the child is up.
+void ShellWindow::WMShowChildModal(TMessage& msg) {
+  const std::shared_ptr<int> shown = modalChildren_;
+  ++*shown;
+  struct Done {
+    const std::shared_ptr<int>& shown;
+    ~Done() { --*shown; }
+  } done{shown};
+  ShowChildModal(msg);
+}

@@ -7,12 +7,14 @@
 // browser policies, the injected script, recovery, handing the page's
 // messages, new-window requests and dialogs on) is written here once.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/browser/EventArgs.h"
 #include "platform/browser/WVBrowser.h"
 #include "platform/toolkit/Controls.h"
 #include "platform/toolkit/Forms.h"
+#include "shellwindow/HangWatch.h"
 #include "shellwindow/RecoveryPolicy.h"
 
 class ShellWindow {
@@ -31,7 +33,8 @@ class ShellWindow {
 
   // Wires the events every window handles alike; the form's own handlers
   // (creation, showing, closing, page loads) are the form's. recovery says
-  // what an end of the page's web process leads to.
+  // what an end of the page's web process leads to; a page that stops
+  // answering is ended after HangGraceMs() and recovered the same way.
   ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery);
   virtual ~ShellWindow();
   ShellWindow(const ShellWindow&) = delete;
@@ -106,6 +109,17 @@ class ShellWindow {
   void PrepareBrowser();
 
  private:
+  // The page's web process does not answer (one of the browser's repeated
+  // reports): ended once the hang watch's grace period is over.
+  void WatchHang();
+  // The shell holds this window's page: in one of the shell's dialogs (any
+  // window's: the pages share their web process) or behind a modal child.
+  bool PageHeldByShell() const;
+
   Parts parts_;
   RecoveryPolicy recovery_;
+  HangWatch hangWatch_;
+  // Modal children shown over this window now; shared with the handler that
+  // shows one, which may outlive the window (it can close during the loop).
+  std::shared_ptr<int> modalChildren_ = std::make_shared<int>(0);
 };

@@ -3,6 +3,7 @@
 // WebKitGTK one, or the in-memory one for tests) provides. The loader opens
 // the module; each TWVBrowser drives one BrowserEngine. All calls and events
 // on the user-interface thread.
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,7 +38,10 @@ class BrowserEngineEvents {
   virtual void EngineContextMenuRequested(TCoreWebView2ContextMenuRequestedEventArgs& args) = 0;
   virtual void EngineServerCertificateErrorDetected(
       TCoreWebView2ServerCertificateErrorDetectedEventArgs& args) = 0;
-  // The view's web process ended (crash, kill, memory limit): its page is gone.
+  // The view's web process ended (crash, kill, memory limit): its page is
+  // gone (kind RENDER_PROCESS_EXITED). Or it does not answer (kind
+  // RENDER_PROCESS_UNRESPONSIVE): raised again every few seconds for as long
+  // as it does not, as WebView2 does; the page stays.
   virtual void EngineProcessFailed(TCoreWebView2ProcessFailedEventArgs& args) = 0;
 };
 
@@ -63,7 +67,28 @@ class BrowserEngine {
   virtual void NotifyParentWindowPositionChanged() = 0;
   // Sets the view's bounds to its host's client area.
   virtual void FitToHost() = 0;
+  // Ends the view's web process (one that does not answer): EngineProcessFailed
+  // follows (kind RENDER_PROCESS_EXITED, reason TERMINATED), maybe before this
+  // returns, and for every view that shared the process.
+  virtual void TerminateRenderProcess() = 0;
 };
+
+// How long an engine waits for the server's answer (the main document's
+// response: its headers, with the first bytes of the body that WebKit reads
+// to tell the content's type) to a top-level navigation: then it stops it,
+// which completes as failed with COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT. A
+// server that has answered is never cut, however long its body takes. 30 s,
+// or the milliseconds in STATION_SHELL_TEST_ANSWER_LIMIT_MS, which only the
+// end-to-end tests and the benchmarks set, to wait less.
+inline int NavigationAnswerLimitMs() {
+  constexpr int kLimitMs = 30 * 1000;
+  const char* text = std::getenv("STATION_SHELL_TEST_ANSWER_LIMIT_MS");
+  if (!text) return kLimitMs;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && value > 0 && value <= kLimitMs ? static_cast<int>(value)
+                                                                       : kLimitMs;
+}
 
 class BrowserRuntime {
  public:

@@ -172,6 +172,12 @@ void TWVBrowser::FitToHost() {
   if (created_) engine_->FitToHost();
 }
 
+bool TWVBrowser::TerminateRenderProcess() {
+  if (!created_) return false;
+  engine_->TerminateRenderProcess();
+  return true;
+}
+
 void TWVBrowser::EngineCreated() {
   created_ = true;
   FitToHost();

@@ -72,6 +72,11 @@ class TWVBrowser : private BrowserEngineEvents {
   bool MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason);
   void NotifyParentWindowPositionChanged();
   void FitToHost();
+  // Ends the page's web process, as the shell does to one that stopped
+  // answering; OnProcessFailed follows as for any end. WebView2 has no call
+  // of its own for it (an application there ends the process by the id in
+  // the environment's process list).
+  bool TerminateRenderProcess();
 
   // Events, run on the user-interface thread. Errors escaping a handler go
   // to the application's error report.

@@ -316,6 +316,8 @@ void GtkBackend::Sleep(int milliseconds) {
   if (milliseconds > 0) g_usleep(static_cast<gulong>(milliseconds) * 1000);
 }
 
+std::int64_t GtkBackend::TickCount() { return g_get_monotonic_time() / 1000; }
+
 // --- services ---
 
 std::unique_ptr<IAutomationObject> GtkBackend::CreateOleObject(const std::string& progId) {

@@ -46,6 +46,7 @@ class GtkBackend : public WindowSystem {
   TimerId StartTimer(int milliseconds, std::function<void()> callback) override;
   void StopTimer(TimerId id) override;
   void Sleep(int milliseconds) override;
+  std::int64_t TickCount() override;
 
   std::unique_ptr<IAutomationObject> CreateOleObject(const std::string& progId) override;
   std::unique_ptr<BrowserRuntime> OpenBrowserRuntime(const std::string& modulePath,

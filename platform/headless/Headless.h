@@ -106,6 +106,7 @@ class HeadlessBackend : public WindowSystem {
   TimerId StartTimer(int milliseconds, std::function<void()> callback) override;
   void StopTimer(TimerId id) override;
   void Sleep(int milliseconds) override;
+  std::int64_t TickCount() override { return now_; }  // the virtual clock
   std::unique_ptr<IAutomationObject> CreateOleObject(const std::string& progId) override;
   std::unique_ptr<BrowserRuntime> OpenBrowserRuntime(const std::string& modulePath,
                                                      const RuntimeOptions& options,
@@ -146,9 +147,11 @@ class HeadlessBrowserEngine : public BrowserEngine {
   std::vector<COREWEBVIEW2_MOVE_FOCUS_REASON> focusMoves;
   int parentMovedNotifications = 0;
   int fitToHostCalls = 0;
+  int terminations = 0;  // TerminateRenderProcess calls
   // Every operation in order, as "Navigate <uri>", "ExecuteScript <text>",
   // "ApplySettings", "ClearBrowsingData <kinds>", "SetVirtualHostNameToFolderMapping ...",
-  // "Print", "MoveFocus", "FitToHost", "NotifyParentWindowPositionChanged".
+  // "Print", "MoveFocus", "FitToHost", "NotifyParentWindowPositionChanged",
+  // "TerminateRenderProcess".
   std::vector<std::string> operations;
 
   // The outcome the next print jobs report, and whether they report by
@@ -185,6 +188,9 @@ class HeadlessBrowserEngine : public BrowserEngine {
       COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
       COREWEBVIEW2_PROCESS_FAILED_KIND kind =
           COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+  // The view's web process does not answer: one report, as the engine
+  // raises it every few seconds while that lasts.
+  void SimulateProcessUnresponsive();
   // The address the engine shows (last navigation).
   std::string CurrentUri() const;
 
@@ -200,6 +206,8 @@ class HeadlessBrowserEngine : public BrowserEngine {
   void MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
   void NotifyParentWindowPositionChanged() override;
   void FitToHost() override;
+  // Raises the end of the process at once, as WebKit does.
+  void TerminateRenderProcess() override;
 
  private:
   BrowserEngineEvents& events_;

@@ -130,6 +130,12 @@ void HeadlessBrowserEngine::FitToHost() {
   operations.push_back("FitToHost");
 }
 
+void HeadlessBrowserEngine::TerminateRenderProcess() {
+  ++terminations;
+  operations.push_back("TerminateRenderProcess");
+  SimulateProcessFailed(COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED);
+}
+
 void HeadlessBrowserEngine::SimulateNavigationStarting(const std::string& uri) {
   TCoreWebView2NavigationStartingEventArgs args;
   args.Uri = uri;
@@ -209,6 +215,11 @@ void HeadlessBrowserEngine::SimulateProcessFailed(COREWEBVIEW2_PROCESS_FAILED_RE
   args.ProcessFailedKind = kind;
   args.Reason = reason;
   events_.EngineProcessFailed(args);
+}
+
+void HeadlessBrowserEngine::SimulateProcessUnresponsive() {
+  SimulateProcessFailed(COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE,
+                        COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
 }
 
 std::string HeadlessBrowserEngine::CurrentUri() const { return currentUri_; }

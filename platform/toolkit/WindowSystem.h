@@ -77,6 +77,9 @@ class WindowSystem {
   virtual void StopTimer(TimerId id) = 0;
   // Blocks the user-interface thread.
   virtual void Sleep(int milliseconds) = 0;
+  // Milliseconds on a clock that only moves forward (GetTickCount64): for
+  // measuring how long something has lasted, never a time of day.
+  virtual std::int64_t TickCount() = 0;
 
   // --- services ---
   // Creates an automation object by its program identifier; throws

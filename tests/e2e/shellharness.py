@@ -298,7 +298,41 @@ class VirtualDisplay:
 
 class PollingHandler(demo_server.DemoHandler):
     """The demo routes plus <app>/api/next?win=NAME: the test pages fetch their next
-    command from it (held up to 5 s, 204 when none came)."""
+    command from it (held up to 5 s, 204 when none came). Two more for waits:
+    requests whose path the test silenced (TestServer.silence) are taken and never
+    answered, and <app>/e2e/slow.html?delay=S answers its headers at once and the
+    test page main.html only S seconds later."""
+
+    def do_GET(self):
+        if self.server.silenced(self.path):
+            self.server.request_log.add({"time": time.time(), "method": "GET", "path": self.path,
+                                         "ua": self.headers.get("User-Agent", ""), "silenced": True})
+            # Until the test lifts the silence or the browser gives up; then the
+            # connection closes with nothing said.
+            while self.server.silenced(self.path) and not self._client_gone():
+                time.sleep(0.1)
+            self.close_connection = True
+            return
+        url = urllib.parse.urlsplit(self.path)
+        if url.path.endswith("/e2e/slow.html"):
+            self.server.request_log.add({"time": time.time(), "method": "GET", "path": self.path,
+                                         "ua": self.headers.get("User-Agent", "")})
+            delay = float(urllib.parse.parse_qs(url.query).get("delay", ["5"])[0])
+            # WebKit hands on a response with the first 512 bytes of its body (it reads
+            # them to tell the type): a first part that long comes at once.
+            head = b"<!DOCTYPE html>\n<!--" + b" " * 600 + b"-->\n"
+            content = head + (PAGES / "main.html").read_bytes()
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Content-Length", str(len(content)))
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            self.wfile.write(head)
+            self.wfile.flush()
+            time.sleep(delay)
+            self.wfile.write(content[len(head):])
+            return
+        super().do_GET()
 
     def handle_api(self, name, method, url, body):
         if name == "next":
@@ -361,6 +395,8 @@ class TestServer:
             mounts=[("/tolls/e2e", PAGES), ("/station/e2e", PAGES)],
             handler=PollingHandler, quiet=True)
         self._server.commands = self._commands
+        self._server.silenced = self._silenced
+        self._silence = None
         self.port = self._server.server_address[1]
         self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
         self._thread.start()
@@ -375,6 +411,15 @@ class TestServer:
     def _commands(self, window):
         with self._lock:
             return self._queues.setdefault(window, queue.Queue())
+
+    def silence(self, path_pattern):
+        """From now on GET requests whose path matches the regular expression are
+        taken and never answered (None: all are answered again)."""
+        self._silence = re.compile(path_pattern) if path_pattern else None
+
+    def _silenced(self, path):
+        pattern = self._silence
+        return bool(pattern and pattern.search(path))
 
     @property
     def origin(self):

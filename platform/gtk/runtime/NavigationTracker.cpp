@@ -30,7 +30,18 @@ NavigationTracker::Start NavigationTracker::Started(const std::string& currentUr
 
 void NavigationTracker::Redirected(const std::string& uri) { navigation_.uri = uri; }
 
-void NavigationTracker::Responded(unsigned httpStatus) { navigation_.httpStatus = httpStatus; }
+void NavigationTracker::Responded(unsigned httpStatus) {
+  navigation_.httpStatus = httpStatus;
+  navigation_.answered = true;
+}
+
+bool NavigationTracker::AnswerLimitReached() {
+  if (!navigation_.open || navigation_.answered || navigation_.statusKnown) return false;
+  navigation_.failed = true;
+  navigation_.statusKnown = true;
+  navigation_.status = COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT;
+  return true;
+}
 
 void NavigationTracker::CancelledByHandler() { navigation_.cancelledByHandler = true; }
 

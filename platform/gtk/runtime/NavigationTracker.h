@@ -31,6 +31,11 @@ class NavigationTracker {
   void Redirected(const std::string& uri);
   // The main document answered with this HTTP status.
   void Responded(unsigned httpStatus);
+  // The answer limit (NavigationAnswerLimitMs) of the open navigation is
+  // over. True when its server has not answered: the engine then stops the
+  // load, and the navigation ends as timed out (with WebKit's cancellation
+  // that follows). False for an answered one, however long its body takes.
+  bool AnswerLimitReached();
   // The navigation-starting handler cancelled the open navigation.
   void CancelledByHandler();
   // The server's certificate was rejected with status. Allowed: the handler
@@ -50,7 +55,8 @@ class NavigationTracker {
     bool open = false;  // started, completion not yet given
     bool failed = false;
     bool cancelledByHandler = false;
-    bool statusKnown = false;  // a certificate failure already gave the status
+    bool statusKnown = false;  // a certificate failure or the answer limit gave the status
+    bool answered = false;     // the main document's response headers came
     std::string uri;           // as it started or was redirected
     COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
     unsigned httpStatus = 0;

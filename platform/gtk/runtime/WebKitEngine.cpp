@@ -33,6 +33,10 @@ ErrorDomain DomainOf(const GError* error) {
   return ErrorDomain::Other;
 }
 
+// While the web process does not answer, the report of it is raised again
+// this often ("every few seconds", as WebView2 does).
+constexpr guint kUnresponsiveReportMs = 1000;
+
 // The longest a new view waits for its window's frame (a window shown
 // minimised, say, draws none).
 constexpr guint kFrameWaitMs = 200;
@@ -163,6 +167,8 @@ void WebKitEngine::CreateView() {
 
 WebKitEngine::~WebKitEngine() {
   *self_ = nullptr;
+  StopAnswerTimer();
+  StopUnresponsiveReports();
   printer_.reset();  // before the view it prints
   if (view_) {
     runtime_.ViewDestroyed(view_);
@@ -209,6 +215,11 @@ void WebKitEngine::AttachHandlers() {
   g_signal_connect(view_, "user-message-received", G_CALLBACK(OnUserMessage), this);
   // The view's web process ended: WebView2's ProcessFailed for the render process.
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
+  // WebKit's own verdict: its web process has not answered the view for 3 s.
+  // WebKit asks it only when it sends it something that wants an answer: a
+  // key, the wheel, a load, showing the view (a click does not ask).
+  g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(OnResponsivenessChanged),
+                   this);
 }
 
 // --- operations ---
@@ -270,6 +281,11 @@ void WebKitEngine::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) {
   if (view_) gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
+void WebKitEngine::TerminateRenderProcess() {
+  // web-process-terminated follows before this returns.
+  if (view_) webkit_web_view_terminate_web_process(view_);
+}
+
 // WebKitGTK follows its toplevel window by itself (popups, input methods);
 // there is nothing to tell it when the window moves.
 void WebKitEngine::NotifyParentWindowPositionChanged() {}
@@ -313,6 +329,7 @@ void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
       case WEBKIT_LOAD_STARTED: {
         const char* current = webkit_web_view_get_uri(view);
         NavigationTracker::Start start = engine->navigations_.Started(current ? current : "");
+        engine->StartAnswerTimer();
         if (start.replaced && !engine->RaiseNavigationCompleted(*start.replaced)) return;
         engine->RaiseNavigationStarting(start.uri, false, start.byUser);
         break;
@@ -320,12 +337,14 @@ void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
       case WEBKIT_LOAD_REDIRECTED: {
         const char* uri = webkit_web_view_get_uri(view);
         engine->navigations_.Redirected(uri ? uri : "");
+        engine->StartAnswerTimer();  // a redirect is an answer: the next server gets its own time
         engine->RaiseNavigationStarting(uri ? uri : "", true, false);
         break;
       }
       case WEBKIT_LOAD_COMMITTED:
         break;
       case WEBKIT_LOAD_FINISHED:
+        engine->StopAnswerTimer();
         if (auto completed = engine->navigations_.Finished()) {
           engine->RaiseNavigationCompleted(*completed);
         }
@@ -550,6 +569,8 @@ void WebKitEngine::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermin
                                           gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
   engine->navigations_.ProcessEnded();
+  engine->StopAnswerTimer();
+  engine->StopUnresponsiveReports();
   Guarded("web-process-terminated", [&] {
     TCoreWebView2ProcessFailedEventArgs args;
     args.ProcessFailedKind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
@@ -569,6 +590,69 @@ void WebKitEngine::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermin
     }
     engine->events_.EngineProcessFailed(args);
   });
+}
+
+void WebKitEngine::StartAnswerTimer() {
+  StopAnswerTimer();
+  answerTimer_ = g_timeout_add(
+      static_cast<guint>(NavigationAnswerLimitMs()),
+      +[](gpointer self) -> gboolean {
+        auto* engine = static_cast<WebKitEngine*>(self);
+        engine->answerTimer_ = 0;  // this source ends by returning
+        // A server that took the connection and never answers would keep the
+        // navigation (and the window's splash or its last page) for ever.
+        if (engine->navigations_.AnswerLimitReached()) {
+          g_warning("navigation: no answer within %d s; stopped", NavigationAnswerLimitMs() / 1000);
+          webkit_web_view_stop_loading(engine->view_);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void WebKitEngine::StopAnswerTimer() {
+  if (answerTimer_) g_source_remove(answerTimer_);
+  answerTimer_ = 0;
+}
+
+void WebKitEngine::OnResponsivenessChanged(WebKitWebView* view, GParamSpec*, gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  if (webkit_web_view_get_is_web_process_responsive(view)) {
+    engine->StopUnresponsiveReports();
+    return;
+  }
+  if (engine->unresponsiveTimer_) return;
+  engine->unresponsiveTimer_ = g_timeout_add(
+      kUnresponsiveReportMs,
+      +[](gpointer self) -> gboolean {
+        auto* engine = static_cast<WebKitEngine*>(self);
+        if (webkit_web_view_get_is_web_process_responsive(engine->view_)) {
+          engine->unresponsiveTimer_ = 0;
+          return G_SOURCE_REMOVE;
+        }
+        // The shell may end the process (which stops this source) or close
+        // the window (which ends the engine).
+        auto alive = engine->self_;
+        engine->RaiseUnresponsive();
+        return *alive && engine->unresponsiveTimer_ ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+      },
+      engine);
+  engine->RaiseUnresponsive();
+}
+
+void WebKitEngine::RaiseUnresponsive() {
+  Guarded("web process not responding", [&] {
+    TCoreWebView2ProcessFailedEventArgs args;
+    args.ProcessFailedKind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
+    args.Reason = COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE;
+    args.ProcessDescription = "web process not responding";
+    events_.EngineProcessFailed(args);
+  });
+}
+
+void WebKitEngine::StopUnresponsiveReports() {
+  if (unresponsiveTimer_) g_source_remove(unresponsiveTimer_);
+  unresponsiveTimer_ = 0;
 }
 
 }  // namespace platform::webkit

@@ -54,6 +54,7 @@ class WebKitEngine : public BrowserEngine {
   void MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
   void NotifyParentWindowPositionChanged() override;
   void FitToHost() override;
+  void TerminateRenderProcess() override;
 
  private:
   void AttachHandlers();
@@ -79,7 +80,14 @@ class WebKitEngine : public BrowserEngine {
   static gboolean OnUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
   static void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                      gpointer self);
+  static void OnResponsivenessChanged(WebKitWebView* view, GParamSpec* property, gpointer self);
 
+  // The answer limit of the open navigation, from its start (or redirect).
+  void StartAnswerTimer();
+  void StopAnswerTimer();
+  // Reports of a web process that does not answer, repeated while it does not.
+  void RaiseUnresponsive();
+  void StopUnresponsiveReports();
   WebKitRuntime& runtime_;
   BrowserEngineEvents& events_;
   GtkWidget* host_;
@@ -89,6 +97,8 @@ class WebKitEngine : public BrowserEngine {
   NavigationTracker navigations_;
   std::map<std::string, std::string> hostFolders_;  // lower-case host -> folder
   std::unique_ptr<PrintRenderer> printer_;          // made with the view
+  guint answerTimer_ = 0;                           // GLib source, 0: none
+  guint unresponsiveTimer_ = 0;                     // GLib source, 0: none
   // The page as it stood when it posted the message being handled, if that
   // is a Print (see PrintSnapshot.h).
   std::optional<PrintSnapshot> postedSnapshot_;

@@ -43,6 +43,8 @@ const commands = {
     frame.src = absolute(c.url);
     document.body.appendChild(frame);
   },
+  // The page's script never returns again (once the server has its report).
+  hang: function () { report("hanging").then(function () { for (;;) {} }); },
   value: function (c) { report("value", document.getElementById(c.id).value); },
   // Prints once per shown item ({text, color}), c.gap ms apart: each print right after
   // the page shows its item, and the page shows the next one (or c.after) at once after

@@ -34,7 +34,8 @@ struct Event {
     Certificate,
     Fail,
     Finish,
-    ProcessEnd
+    ProcessEnd,
+    AnswerLimit
   } kind;
   std::string uri;
   COREWEBVIEW2_WEB_ERROR_STATUS status = kUnknown;
@@ -59,6 +60,8 @@ Event Failed(COREWEBVIEW2_WEB_ERROR_STATUS status, std::string uri = kA) {
 Event Cancelled(std::string uri) { return {Event::Fail, std::move(uri), kAborted, true}; }
 Event Finished() { return {Event::Finish, {}, kUnknown}; }
 Event ProcessEnded() { return {Event::ProcessEnd, {}, kUnknown}; }
+// The navigation's answer limit is over (the engine's timer).
+Event AnswerLimit() { return {Event::AnswerLimit, {}, kUnknown}; }
 
 struct Completed {
   bool success;
@@ -86,6 +89,7 @@ std::ostream& operator<<(std::ostream& out, const StartedAt& s) {
 struct Reported {
   std::vector<Completed> completed;
   std::vector<StartedAt> started;
+  std::vector<bool> stops;  // AnswerLimitReached: whether the engine stops the load
 
   explicit Reported(const std::vector<Event>& events) {
     NavigationTracker tracker;
@@ -123,6 +127,9 @@ struct Reported {
           break;
         case Event::ProcessEnd:
           tracker.ProcessEnded();
+          break;
+        case Event::AnswerLimit:
+          stops.push_back(tracker.AnswerLimitReached());
           break;
       }
     }
@@ -211,6 +218,66 @@ TEST(NavigationTracker, EachNavigationCompletesOnceWithWebView2sArguments) {
   for (const CompletionCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Reported(c.events).completed, c.completed);
+  }
+}
+
+TEST(NavigationTracker, ANavigationTheServerNeverAnswersEndsAsTimedOutAtItsLimit) {
+  constexpr auto kTimeout = COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT;
+  const Completed timedOut{false, kTimeout, 0};
+  struct Case {
+    std::string what;
+    std::vector<Event> events;
+    std::vector<bool> stops;
+    std::vector<Completed> completed;
+  };
+  const Case cases[] = {
+      {"no answer: stopped, and WebKit's cancellation ends it as timed out",
+       {Started(), AnswerLimit(), Cancelled(kA), Finished()},
+       {true},
+       {timedOut}},
+      {"timed out even when WebKit reports no failure for the stop",
+       {Started(), AnswerLimit(), Finished()},
+       {true},
+       {timedOut}},
+      {"an answered one is never cut, however long its body takes",
+       {Started(), Responded(200), AnswerLimit(), Finished()},
+       {false},
+       {{true, kUnknown, 200}}},
+      {"an answer with an error status is the server's answer too",
+       {Started(), Responded(503), AnswerLimit(), Finished()},
+       {false},
+       {{false, kUnknown, 503}}},
+      {"redirected and then silent: stopped",
+       {Started(kA), Redirected(kB), AnswerLimit(), Cancelled(kB), Finished()},
+       {true},
+       {timedOut}},
+      {"nothing open: nothing to stop",
+       {AnswerLimit(), Started(), Finished()},
+       {false},
+       {{true, kUnknown, 0}}},
+      {"a limit after the completion belongs to no later navigation",
+       {Started(), Finished(), AnswerLimit(), Started(kB), Responded(200), Finished()},
+       {false},
+       {{true, kUnknown, 0}, {true, kUnknown, 200}}},
+      {"a second limit of the same navigation stops it once",
+       {Started(), AnswerLimit(), AnswerLimit(), Finished()},
+       {true, false},
+       {timedOut}},
+      {"a rejected certificate keeps its own status",
+       {Started(), CertificateRejected(kCertificateExpired, false), AnswerLimit(),
+        Failed(kCertificateInvalid), Finished()},
+       {false},
+       {{false, kCertificateExpired, 0}}},
+      {"stopped, then replaced before WebKit ended it: aborted, the newer one stands alone",
+       {Started(kA), AnswerLimit(), Started(kB), Cancelled(kA), Finished()},
+       {true},
+       {{false, kAborted, 0}, {true, kUnknown, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Reported reported(c.events);
+    EXPECT_EQ(reported.stops, c.stops);
+    EXPECT_EQ(reported.completed, c.completed);
   }
 }
 
