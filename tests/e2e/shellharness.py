@@ -90,8 +90,9 @@ def support_log(proc):
     return [m.group(1) for m in map(SUPPORT_LOG_LINE.search, text.splitlines()) if m]
 
 
-def web_processes(pid):
-    """The shell's web processes, however deep below it (bubblewrap starts them)."""
+def descendants(pid):
+    """(pid, command name cut to 15 letters) of every process below pid, however deep
+    (bubblewrap starts the web processes)."""
     out = subprocess.run(["ps", "-e", "-o", "pid=,ppid=,comm="], capture_output=True,
                          text=True, check=True).stdout
     children = {}
@@ -101,11 +102,20 @@ def web_processes(pid):
             children.setdefault(int(fields[1]), []).append((int(fields[0]), fields[2]))
     found, todo = [], [pid]
     while todo:
-        for child, name in children.get(todo.pop(), []):
-            todo.append(child)
-            if name.startswith("WebKitWebProces"):
-                found.append(child)
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child[0])
     return found
+
+
+def processes_named(pid, prefix):
+    """The processes below pid whose command name starts with prefix."""
+    return [p for p, name in descendants(pid) if name.startswith(prefix)]
+
+
+def web_processes(pid):
+    """The shell's web processes."""
+    return processes_named(pid, "WebKitWebProces")
 
 
 def free_port():
@@ -206,7 +216,22 @@ class VirtualDisplay:
                     proc.wait()
         if self._bus_daemon:
             self._bus_daemon.stdout.close()
+            self._unmount_below(self._bus_runtime.name)
             self._bus_runtime.cleanup()
+
+    @staticmethod
+    def _unmount_below(folder):
+        """Detaches what services of the bus mounted in its runtime folder (the document
+        portal that the browser's sandbox starts mounts "doc" there); a service that
+        ended with its display leaves the mount behind, and the folder could not go."""
+        with open("/proc/self/mounts") as mounts:
+            points = [line.split()[1] for line in mounts]
+        for point in points:
+            if point.startswith(folder + "/"):
+                for command in (["fusermount3", "-u", "-z", point], ["umount", "-l", point]):
+                    if shutil.which(command[0]) and subprocess.run(
+                            command, capture_output=True).returncode == 0:
+                        break
 
     def env(self, **extra):
         env = dict(os.environ, DISPLAY=self.name)

@@ -6,20 +6,15 @@ import os
 import signal
 import subprocess
 import textwrap
-import time
 import unittest
 from pathlib import Path
 
-from shellharness import ShellTestCase, VirtualDisplay, support_log, wait_until
-from test_recovery import MAXIMISED, descendants
+from shellharness import (ShellTestCase, VirtualDisplay, descendants, processes_named,
+                          wait_until)
+from test_recovery import MAXIMISED
 
 PRINT_FAILED = "打印时出现错误，请检查"
 CUPS_PDF_PPD = Path("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")
-
-
-def processes_named(pid, prefix):
-    """The processes below pid whose command name (cut to 15 letters) starts so."""
-    return [p for p, name in descendants(pid) if name.startswith(prefix)]
 
 
 class PrivateScheduler:
@@ -98,6 +93,7 @@ class OutageTest(ShellTestCase):
         main = self.main_window(proc)
         victims = wait_until(lambda: processes_named(proc.pid, "WebKitNetworkPr"), 20,
                              what="the browser's network process")
+        server.forget()
         for victim in victims:
             os.kill(victim, signal.SIGKILL)
         wait_until(lambda: not set(victims) & set(processes_named(proc.pid, "WebKitNetworkPr")),
@@ -105,6 +101,7 @@ class OutageTest(ShellTestCase):
 
         # The page reaches its server again (its next request starts a new network
         # process) and the shell obeys it; Home loads the server address again.
+        server.wait_request(r"/api/next")
         server.send("main", "post", msg={"do": "Max"})
         wait_until(lambda: not MAXIMISED & self.display.wm_states(main), 30,
                    what="the main window to obey the page after the network process ended")

@@ -5,13 +5,12 @@ raised them, minimising as a family, and a speech service that never answers."""
 import os
 import signal
 import socket
-import subprocess
 import threading
 import time
 import unittest
 
 from shellharness import (CHILD_PAGE_COLOR, ShellTestCase, close_color, free_port, hex_color,
-                          wait_until)
+                          wait_until, web_processes)
 
 BORDER = 5
 OFFLINE_STRIP = hex_color("#58f")
@@ -21,28 +20,6 @@ MAXIMISED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
 # within this many seconds.
 ENDS_BEFORE_OFFLINE, END_WINDOW = 3, 60
 SPEECH_NO_ANSWER = "语音服务没有应答"
-
-
-def descendants(pid):
-    """(pid, command name) of every process below pid."""
-    out = subprocess.run(["ps", "-e", "-o", "pid=,ppid=,comm="], capture_output=True,
-                         text=True, check=True).stdout
-    children = {}
-    for line in out.splitlines():
-        fields = line.split(None, 2)
-        if len(fields) == 3:
-            children.setdefault(int(fields[1]), []).append((int(fields[0]), fields[2]))
-    found, todo = [], [pid]
-    while todo:
-        for child in children.get(todo.pop(), []):
-            found.append(child)
-            todo.append(child[0])
-    return found
-
-
-def web_processes(pid):
-    """The shell's web processes (WebKitWebProcess, its name cut to 15 letters)."""
-    return [p for p, name in descendants(pid) if name.startswith("WebKitWebProces")]
 
 
 class RecoveryTest(ShellTestCase):
