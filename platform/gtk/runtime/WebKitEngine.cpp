@@ -234,7 +234,8 @@ void WebKitEngine::AttachHandlers() {
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
   // WebKit's own verdict: its web process has not answered the view for 3 s.
   // WebKit asks it only when it sends it something that wants an answer: a
-  // key, the wheel, a load, showing the view (a click does not ask).
+  // key, the wheel, a load, showing the view (a click does not ask); the
+  // engine's pings ask the rest of the time (StartPings).
   g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(OnResponsivenessChanged),
                    this);
 }
@@ -692,10 +693,19 @@ void WebKitEngine::StopUnresponsiveReports() {
   unresponsiveTimer_ = 0;
 }
 
+// At each committed document: the process that committed it answers, and a
+// ping still out may have gone to a process the navigation left, which may
+// never answer it.
 void WebKitEngine::StartPings() {
-  if (pingTimer_) return;
-  if (!pingCancel_) pingCancel_ = g_cancellable_new();
-  pingTimer_ = g_timeout_add_seconds(kPingEverySeconds, OnPingTick, this);
+  const bool wasOverdue = pingOverdue_;
+  pingOut_ = false;
+  pingOverdue_ = false;
+  ++pingSerial_;
+  if (!pingTimer_) {
+    if (!pingCancel_) pingCancel_ = g_cancellable_new();
+    pingTimer_ = g_timeout_add_seconds(kPingEverySeconds, OnPingTick, this);
+  }
+  if (wasOverdue) UpdateUnresponsiveReports();
 }
 
 // The process ended: its pings are answered by no one, and the next document
@@ -710,8 +720,10 @@ void WebKitEngine::StopPings() {
 
 gboolean WebKitEngine::OnPingTick(gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
-  // A page in our script dialog waits for its answer, not hung.
-  if (engine->scriptDialogsOpen_ > 0) return G_SOURCE_CONTINUE;
+  // A page in a script dialog waits for its answer, not hung. WebKit's own
+  // dialogs end where the engine does not see it: with them, WebKit's
+  // verdict is the only one.
+  if (engine->scriptDialogsOpen_ > 0 || engine->defaultScriptDialogs_) return G_SOURCE_CONTINUE;
   if (!engine->pingOut_) {
     engine->SendPing();
     return G_SOURCE_CONTINUE;
