@@ -73,6 +73,34 @@ class WaitsTest(ShellTestCase):
         self.screenshot("home-after-the-hang")
         self.assertIsNone(proc.poll())
 
+    def test_a_page_that_never_answers_is_found_without_a_key(self):
+        """WebKit asks the process only when it sends it a key, the wheel or a load;
+        the shell asks it by itself, so a desk where the user only clicks, or does
+        nothing, is recovered too."""
+        server = self.start_server()
+        proc, main = self.start_shell(server)
+
+        def click_on_page():
+            x, y, w, h = self.display.geometry(main)
+            self.display.click(x + w // 2, y + h // 2)
+
+        for count, (what, user_input) in enumerate(
+                [("a click", click_on_page), ("no input", lambda: None)], start=1):
+            with self.subTest(what):
+                server.forget()
+                server.send("main", "hang")
+                server.wait_event("hanging", 15, win="main")
+                user_input()
+                self.wait_log(proc, r"^web-process-not-responding: main window$", count,
+                              timeout=20)
+                self.wait_log(proc, r"^web-process-not-responding: main window, ended after "
+                                    r"\d+ s$", count, timeout=20)
+                self.wait_log(proc, r"^web-process-ended: main window, reason 2, home loaded "
+                                    r"again$", count)
+                self.wait_ready(server)
+                self.wait_page_shown(main)
+        self.assertIsNone(proc.poll())
+
     def test_the_close_glyph_closes_the_window_of_a_page_that_never_answers(self):
         server = self.start_server()
         proc, main = self.start_shell(server)

@@ -37,6 +37,18 @@ ErrorDomain DomainOf(const GError* error) {
 // this often ("every few seconds", as WebView2 does).
 constexpr guint kUnresponsiveReportMs = 1000;
 
+// The engine's own liveness check: while the view has a document a ping goes
+// this often (the only wake-up it adds to an idle desk), and one not answered
+// by the next tick, at least kPingAnswerLimitUs after it went, means the
+// process does not answer. WebKit's own verdict takes 3 s.
+constexpr guint kPingEverySeconds = 3;
+constexpr gint64 kPingAnswerLimitUs = 2500 * G_TIME_SPAN_MILLISECOND;
+
+struct PendingPing {
+  std::shared_ptr<WebKitEngine*> engine;
+  unsigned serial;
+};
+
 // The longest a new view waits for its window's frame (a window shown
 // minimised, say, draws none).
 constexpr guint kFrameWaitMs = 200;
@@ -169,6 +181,11 @@ WebKitEngine::~WebKitEngine() {
   *self_ = nullptr;
   StopAnswerTimer();
   StopUnresponsiveReports();
+  StopPings();
+  if (pingCancel_) {
+    g_cancellable_cancel(pingCancel_);
+    g_object_unref(pingCancel_);
+  }
   printer_.reset();  // before the view it prints
   if (view_) {
     runtime_.ViewDestroyed(view_);
@@ -217,7 +234,8 @@ void WebKitEngine::AttachHandlers() {
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
   // WebKit's own verdict: its web process has not answered the view for 3 s.
   // WebKit asks it only when it sends it something that wants an answer: a
-  // key, the wheel, a load, showing the view (a click does not ask).
+  // key, the wheel, a load, showing the view (a click does not ask); the
+  // engine's pings ask the rest of the time (StartPings).
   g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(OnResponsivenessChanged),
                    this);
 }
@@ -342,6 +360,7 @@ void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
         break;
       }
       case WEBKIT_LOAD_COMMITTED:
+        engine->StartPings();
         break;
       case WEBKIT_LOAD_FINISHED:
         engine->StopAnswerTimer();
@@ -464,7 +483,17 @@ gboolean WebKitEngine::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog
       args.DefaultText = text ? text : "";
       args.ResultText = args.DefaultText;
     }
-    // The handler may run a modal loop; the page waits for the answer.
+    // The handler may run a modal loop; the page waits for the answer, and
+    // answers no ping meanwhile.
+    struct Open {
+      std::shared_ptr<WebKitEngine*> alive;
+      explicit Open(std::shared_ptr<WebKitEngine*> engine) : alive(std::move(engine)) {
+        ++(*alive)->scriptDialogsOpen_;
+      }
+      ~Open() {
+        if (*alive) (*alive)->ScriptDialogClosed();
+      }
+    } open(engine->self_);
     engine->events_.EngineScriptDialogOpening(args);
     switch (type) {
       case WEBKIT_SCRIPT_DIALOG_ALERT:
@@ -570,6 +599,7 @@ void WebKitEngine::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermin
   auto* engine = static_cast<WebKitEngine*>(self);
   engine->navigations_.ProcessEnded();
   engine->StopAnswerTimer();
+  engine->StopPings();
   engine->StopUnresponsiveReports();
   Guarded("web-process-terminated", [&] {
     TCoreWebView2ProcessFailedEventArgs args;
@@ -615,18 +645,26 @@ void WebKitEngine::StopAnswerTimer() {
   answerTimer_ = 0;
 }
 
-void WebKitEngine::OnResponsivenessChanged(WebKitWebView* view, GParamSpec*, gpointer self) {
-  auto* engine = static_cast<WebKitEngine*>(self);
-  if (webkit_web_view_get_is_web_process_responsive(view)) {
-    engine->StopUnresponsiveReports();
+void WebKitEngine::OnResponsivenessChanged(WebKitWebView*, GParamSpec*, gpointer self) {
+  static_cast<WebKitEngine*>(self)->UpdateUnresponsiveReports();
+}
+
+// Either check may find the process silent: WebKit's, or the engine's ping.
+bool WebKitEngine::Unresponsive() const {
+  return pingOverdue_ || !webkit_web_view_get_is_web_process_responsive(view_);
+}
+
+void WebKitEngine::UpdateUnresponsiveReports() {
+  if (!Unresponsive()) {
+    StopUnresponsiveReports();
     return;
   }
-  if (engine->unresponsiveTimer_) return;
-  engine->unresponsiveTimer_ = g_timeout_add(
+  if (unresponsiveTimer_) return;
+  unresponsiveTimer_ = g_timeout_add(
       kUnresponsiveReportMs,
       +[](gpointer self) -> gboolean {
         auto* engine = static_cast<WebKitEngine*>(self);
-        if (webkit_web_view_get_is_web_process_responsive(engine->view_)) {
+        if (!engine->Unresponsive()) {
           engine->unresponsiveTimer_ = 0;
           return G_SOURCE_REMOVE;
         }
@@ -636,8 +674,8 @@ void WebKitEngine::OnResponsivenessChanged(WebKitWebView* view, GParamSpec*, gpo
         engine->RaiseUnresponsive();
         return *alive && engine->unresponsiveTimer_ ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
       },
-      engine);
-  engine->RaiseUnresponsive();
+      this);
+  RaiseUnresponsive();
 }
 
 void WebKitEngine::RaiseUnresponsive() {
@@ -653,6 +691,87 @@ void WebKitEngine::RaiseUnresponsive() {
 void WebKitEngine::StopUnresponsiveReports() {
   if (unresponsiveTimer_) g_source_remove(unresponsiveTimer_);
   unresponsiveTimer_ = 0;
+}
+
+// At each committed document: the process that committed it answers, and a
+// ping still out may have gone to a process the navigation left, which may
+// never answer it.
+void WebKitEngine::StartPings() {
+  const bool wasOverdue = pingOverdue_;
+  pingOut_ = false;
+  pingOverdue_ = false;
+  ++pingSerial_;
+  if (!pingTimer_) {
+    if (!pingCancel_) pingCancel_ = g_cancellable_new();
+    pingTimer_ = g_timeout_add_seconds(kPingEverySeconds, OnPingTick, this);
+  }
+  if (wasOverdue) UpdateUnresponsiveReports();
+}
+
+// The process ended: its pings are answered by no one, and the next document
+// starts them again.
+void WebKitEngine::StopPings() {
+  if (pingTimer_) g_source_remove(pingTimer_);
+  pingTimer_ = 0;
+  pingOut_ = false;
+  pingOverdue_ = false;
+  ++pingSerial_;
+}
+
+gboolean WebKitEngine::OnPingTick(gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  // A page in a script dialog waits for its answer, not hung. WebKit's own
+  // dialogs end where the engine does not see it: with them, WebKit's
+  // verdict is the only one.
+  if (engine->scriptDialogsOpen_ > 0 || engine->defaultScriptDialogs_) return G_SOURCE_CONTINUE;
+  if (!engine->pingOut_) {
+    engine->SendPing();
+    return G_SOURCE_CONTINUE;
+  }
+  if (engine->pingOverdue_ ||
+      g_get_monotonic_time() - engine->pingSentUs_ < kPingAnswerLimitUs) {
+    return G_SOURCE_CONTINUE;
+  }
+  engine->pingOverdue_ = true;
+  // The shell may end the process (which stops this source) or close the
+  // window (which ends the engine).
+  auto alive = engine->self_;
+  engine->UpdateUnresponsiveReports();
+  return *alive && engine->pingTimer_ ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+void WebKitEngine::SendPing() {
+  pingOut_ = true;
+  pingSentUs_ = g_get_monotonic_time();
+  // Only a message to the extension: no script runs and the page sees nothing.
+  webkit_web_view_send_message_to_page(view_, webkit_user_message_new(kPingMessage, nullptr),
+                                       pingCancel_, OnPingAnswered,
+                                       new PendingPing{self_, ++pingSerial_});
+}
+
+void WebKitEngine::OnPingAnswered(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingPing> ping(static_cast<PendingPing*>(data));
+  GError* error = nullptr;
+  WebKitUserMessage* reply =
+      webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (reply) g_object_unref(reply);
+  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  g_clear_error(&error);
+  WebKitEngine* engine = *ping->engine;
+  if (cancelled || !engine || ping->serial != engine->pingSerial_) return;
+  // Any other end, an error included, came from the process (or its end,
+  // which web-process-terminated reports).
+  engine->pingOut_ = false;
+  if (!engine->pingOverdue_) return;
+  engine->pingOverdue_ = false;
+  engine->UpdateUnresponsiveReports();
+}
+
+void WebKitEngine::ScriptDialogClosed() {
+  --scriptDialogsOpen_;
+  // A ping that went before the dialog could not be answered during it: its
+  // time starts now.
+  if (pingOut_) pingSentUs_ = g_get_monotonic_time();
 }
 
 }  // namespace platform::webkit

@@ -86,8 +86,18 @@ class WebKitEngine : public BrowserEngine {
   void StartAnswerTimer();
   void StopAnswerTimer();
   // Reports of a web process that does not answer, repeated while it does not.
+  bool Unresponsive() const;
+  void UpdateUnresponsiveReports();
   void RaiseUnresponsive();
   void StopUnresponsiveReports();
+  // The engine's own check that the web process answers (see kPingMessage):
+  // WebKit asks it only when it sends it input or a load.
+  void StartPings();
+  void StopPings();
+  void SendPing();
+  static gboolean OnPingTick(gpointer self);
+  static void OnPingAnswered(GObject* view, GAsyncResult* result, gpointer data);
+  void ScriptDialogClosed();
   WebKitRuntime& runtime_;
   BrowserEngineEvents& events_;
   GtkWidget* host_;
@@ -99,6 +109,13 @@ class WebKitEngine : public BrowserEngine {
   std::unique_ptr<PrintRenderer> printer_;          // made with the view
   guint answerTimer_ = 0;                           // GLib source, 0: none
   guint unresponsiveTimer_ = 0;                     // GLib source, 0: none
+  guint pingTimer_ = 0;                             // GLib source, 0: none
+  GCancellable* pingCancel_ = nullptr;              // cancelled when the engine goes
+  bool pingOut_ = false;       // a ping awaits its answer (never more than one)
+  gint64 pingSentUs_ = 0;      // when it went, or when the page could answer it again
+  bool pingOverdue_ = false;   // it was not answered within the limit
+  unsigned pingSerial_ = 0;    // of the latest ping; an answer to an older one is stale
+  int scriptDialogsOpen_ = 0;  // the page waits in one of our script dialogs
   // The page as it stood when it posted the message being handled, if that
   // is a Print (see PrintSnapshot.h).
   std::optional<PrintSnapshot> postedSnapshot_;

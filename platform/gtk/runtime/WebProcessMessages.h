@@ -19,6 +19,11 @@ constexpr const char* kPrintSnapshotMessage = "station-shell.print-snapshot";
 // and an empty text.
 constexpr const char* kDocumentReadyMessage = "station-shell.document-ready";
 
+// View to extension, and the extension's reply: is the page's web process
+// still answering? No parameters; the reply comes from the process's main
+// thread, where the page's scripts run.
+constexpr const char* kPingMessage = "station-shell.ping";
+
 // Runtime to extension, at the start of each web process: "(ass)", the asset
 // hosts (as kAssetHostsMessage) and the fontconfig file the process reads its
 // fonts from ("" for the system's; a print's own fonts, see PrintFonts.h).

@@ -7,6 +7,7 @@
 
 #include "platform/gtk/runtime/WebProcessMessages.h"
 #include "platform/gtk/webprocess/AssetRedirect.h"
+#include "platform/gtk/webprocess/LivenessAnswer.h"
 #include "platform/gtk/webprocess/PageBridge.h"
 
 namespace {
@@ -37,5 +38,6 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
   UseFontConfiguration(fonts);
   InstallPageBridge(extension);
   InstallAssetRedirect(extension, hosts);
+  InstallLivenessAnswer(extension);
   if (hosts) g_variant_unref(hosts);
 }
