@@ -34,22 +34,6 @@ BORDER = 5
 OFFLINE_STRIP = (0x55, 0x88, 0xFF)
 
 
-def web_processes(pid):
-    out = os.popen("ps -e -o pid=,ppid=,comm=").read()
-    children = {}
-    for line in out.splitlines():
-        fields = line.split(None, 2)
-        if len(fields) == 3:
-            children.setdefault(int(fields[1]), []).append((int(fields[0]), fields[2]))
-    found, todo = [], [pid]
-    while todo:
-        for child, name in children.get(todo.pop(), []):
-            todo.append(child)
-            if name.startswith("WebKitWebProces"):
-                found.append(child)
-    return found
-
-
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=str(HERE.parent / "build"))
@@ -109,7 +93,7 @@ def main(argv=None):
             # kill
             server, copy, proc = fresh(run, "kill")
             try:
-                victims = web_processes(proc.pid)
+                victims = h.web_processes(proc.pid)
                 killed = time.time()
                 for pid in victims:
                     os.kill(pid, signal.SIGKILL)
