@@ -1,8 +1,45 @@
 #include "platform/gtk/runtime/NavigationTracker.h"
 
+#include <glib.h>
+
+#include <utility>
+
 #include "platform/gtk/runtime/NavigationErrors.h"
 
 namespace platform::webkit {
+
+NavigationTracker::~NavigationTracker() { StopAnswerTimer(); }
+
+void NavigationTracker::SetAnswerLimit(int limitMs, std::function<void()> stop) {
+  answerLimitMs_ = limitMs;
+  stopLoad_ = std::move(stop);
+}
+
+void NavigationTracker::StartAnswerTimer() {
+  StopAnswerTimer();
+  if (answerLimitMs_ <= 0) return;
+  answerTimer_ = g_timeout_add(
+      static_cast<guint>(answerLimitMs_),
+      +[](gpointer self) -> gboolean {
+        auto* tracker = static_cast<NavigationTracker*>(self);
+        tracker->answerTimer_ = 0;  // this source ends by returning
+        // A server that took the connection and never answers would keep the
+        // navigation (and the window's splash or its last page) for ever.
+        if (tracker->AnswerLimitReached()) {
+          g_warning("navigation: no answer within %d s; stopped", tracker->answerLimitMs_ / 1000);
+          // A copy: stopping completes the navigation, whose handler may end
+          // the view and this tracker with it.
+          if (auto stop = tracker->stopLoad_) stop();
+        }
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void NavigationTracker::StopAnswerTimer() {
+  if (answerTimer_) g_source_remove(answerTimer_);
+  answerTimer_ = 0;
+}
 
 void NavigationTracker::Decided(const std::string& uri, bool byUser) {
   decidedUri_ = uri;
@@ -25,10 +62,14 @@ NavigationTracker::Start NavigationTracker::Started(const std::string& currentUr
   start.byUser = decidedByUser_;
   decidedUri_.clear();
   decidedByUser_ = false;
+  StartAnswerTimer();
   return start;
 }
 
-void NavigationTracker::Redirected(const std::string& uri) { navigation_.uri = uri; }
+void NavigationTracker::Redirected(const std::string& uri) {
+  navigation_.uri = uri;
+  StartAnswerTimer();  // a redirect is an answer: the next server gets its own time
+}
 
 void NavigationTracker::Responded(unsigned httpStatus) {
   navigation_.httpStatus = httpStatus;
@@ -61,9 +102,13 @@ void NavigationTracker::Failed(const std::string& uri, COREWEBVIEW2_WEB_ERROR_ST
   if (!navigation_.statusKnown) navigation_.status = status;
 }
 
-std::optional<NavigationTracker::Completion> NavigationTracker::Finished() { return Close(); }
+std::optional<NavigationTracker::Completion> NavigationTracker::Finished() {
+  StopAnswerTimer();
+  return Close();
+}
 
 void NavigationTracker::ProcessEnded() {
+  StopAnswerTimer();
   navigation_ = Navigation{};
   replacedUri_.clear();
   decidedUri_.clear();

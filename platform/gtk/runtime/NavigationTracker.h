@@ -3,6 +3,8 @@
 // navigation, whatever mix of loads, failures and cancellations WebKit gives
 // for it. Pure: the engine turns WebKit's signals into these calls (error
 // domains already mapped, see NavigationErrors.h) and raises what they answer.
+// With an answer limit set, it also keeps the limit's timer (a GLib source).
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,6 +23,16 @@ class NavigationTracker {
     std::string uri;  // where this one goes
     bool byUser = false;
   };
+
+  NavigationTracker() = default;
+  ~NavigationTracker();
+  NavigationTracker(const NavigationTracker&) = delete;
+  NavigationTracker& operator=(const NavigationTracker&) = delete;
+
+  // From each start or redirect of a navigation, AnswerLimitReached is asked
+  // once limitMs have passed, and stop runs when it answers true. Without
+  // this (the unit tests) it is only asked by hand.
+  void SetAnswerLimit(int limitMs, std::function<void()> stop);
 
   // WebKit asked for a policy on a navigation action: the target of the next
   // top-level load (the view's own address still shows the old one then).
@@ -63,11 +75,16 @@ class NavigationTracker {
   };
 
   std::optional<Completion> Close();
+  void StartAnswerTimer();
+  void StopAnswerTimer();
 
   Navigation navigation_;
   std::string replacedUri_;  // a navigation closed as aborted when a newer one started
   std::string decidedUri_;
   bool decidedByUser_ = false;
+  int answerLimitMs_ = 0;  // 0: no timer
+  std::function<void()> stopLoad_;
+  unsigned answerTimer_ = 0;  // GLib source, 0: none
 };
 
 }  // namespace platform::webkit

@@ -5,6 +5,7 @@
 
 #include "platform/gtk/runtime/AssetUris.h"
 #include "platform/gtk/runtime/KeyMapping.h"
+#include "platform/gtk/runtime/LivenessWatch.h"
 #include "platform/gtk/runtime/NavigationErrors.h"
 #include "platform/gtk/runtime/PrintRenderer.h"
 #include "platform/gtk/runtime/WebKitCompat.h"
@@ -32,22 +33,6 @@ ErrorDomain DomainOf(const GError* error) {
   if (error->domain == SOUP_SESSION_ERROR) return ErrorDomain::SoupSession;
   return ErrorDomain::Other;
 }
-
-// While the web process does not answer, the report of it is raised again
-// this often ("every few seconds", as WebView2 does).
-constexpr guint kUnresponsiveReportMs = 1000;
-
-// The engine's own liveness check: while the view has a document a ping goes
-// this often (the only wake-up it adds to an idle desk), and one not answered
-// by the next tick, at least kPingAnswerLimitUs after it went, means the
-// process does not answer. WebKit's own verdict takes 3 s.
-constexpr guint kPingEverySeconds = 3;
-constexpr gint64 kPingAnswerLimitUs = 2500 * G_TIME_SPAN_MILLISECOND;
-
-struct PendingPing {
-  std::shared_ptr<WebKitEngine*> engine;
-  unsigned serial;
-};
 
 // The longest a new view waits for its window's frame (a window shown
 // minimised, say, draws none).
@@ -167,6 +152,10 @@ void WebKitEngine::CreateView() {
   runtime_.ViewCreated(view_);
   SetEngineOfView(view_, this);
   printer_ = std::make_unique<PrintRenderer>(runtime_, view_, *this);
+  liveness_ = std::make_unique<LivenessWatch>(view_, [this] { RaiseUnresponsive(); });
+  liveness_->SetDefaultScriptDialogs(defaultScriptDialogs_);
+  navigations_.SetAnswerLimit(NavigationAnswerLimitMs(),
+                              [this] { webkit_web_view_stop_loading(view_); });
   AttachHandlers();
   if (!gtk_widget_in_destruction(host_)) gtk_container_add(GTK_CONTAINER(host_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
@@ -179,14 +168,8 @@ void WebKitEngine::CreateView() {
 
 WebKitEngine::~WebKitEngine() {
   *self_ = nullptr;
-  StopAnswerTimer();
-  StopUnresponsiveReports();
-  StopPings();
-  if (pingCancel_) {
-    g_cancellable_cancel(pingCancel_);
-    g_object_unref(pingCancel_);
-  }
-  printer_.reset();  // before the view it prints
+  liveness_.reset();  // before the view it watches
+  printer_.reset();   // before the view it prints
   if (view_) {
     runtime_.ViewDestroyed(view_);
     g_signal_handlers_disconnect_by_data(view_, this);
@@ -235,7 +218,7 @@ void WebKitEngine::AttachHandlers() {
   // WebKit's own verdict: its web process has not answered the view for 3 s.
   // WebKit asks it only when it sends it something that wants an answer: a
   // key, the wheel, a load, showing the view (a click does not ask); the
-  // engine's pings ask the rest of the time (StartPings).
+  // liveness watch pings it the rest of the time.
   g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(OnResponsivenessChanged),
                    this);
 }
@@ -249,6 +232,7 @@ void WebKitEngine::ApplySettings(const TCoreWebView2Settings& settings) {
   if (!settings.AreDevToolsEnabled)
     webkit_web_inspector_close(webkit_web_view_get_inspector(view_));
   defaultScriptDialogs_ = settings.AreDefaultScriptDialogsEnabled;
+  if (liveness_) liveness_->SetDefaultScriptDialogs(defaultScriptDialogs_);
   // IsStatusBarEnabled, IsPasswordAutosaveEnabled, IsGeneralAutofillEnabled:
   // WebKitGTK has no status bubble, password store or autofill of its own,
   // so these switches have nothing to act on.
@@ -347,7 +331,6 @@ void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
       case WEBKIT_LOAD_STARTED: {
         const char* current = webkit_web_view_get_uri(view);
         NavigationTracker::Start start = engine->navigations_.Started(current ? current : "");
-        engine->StartAnswerTimer();
         if (start.replaced && !engine->RaiseNavigationCompleted(*start.replaced)) return;
         engine->RaiseNavigationStarting(start.uri, false, start.byUser);
         break;
@@ -355,15 +338,13 @@ void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
       case WEBKIT_LOAD_REDIRECTED: {
         const char* uri = webkit_web_view_get_uri(view);
         engine->navigations_.Redirected(uri ? uri : "");
-        engine->StartAnswerTimer();  // a redirect is an answer: the next server gets its own time
         engine->RaiseNavigationStarting(uri ? uri : "", true, false);
         break;
       }
       case WEBKIT_LOAD_COMMITTED:
-        engine->StartPings();
+        engine->liveness_->DocumentCommitted();
         break;
       case WEBKIT_LOAD_FINISHED:
-        engine->StopAnswerTimer();
         if (auto completed = engine->navigations_.Finished()) {
           engine->RaiseNavigationCompleted(*completed);
         }
@@ -485,15 +466,7 @@ gboolean WebKitEngine::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog
     }
     // The handler may run a modal loop; the page waits for the answer, and
     // answers no ping meanwhile.
-    struct Open {
-      std::shared_ptr<WebKitEngine*> alive;
-      explicit Open(std::shared_ptr<WebKitEngine*> engine) : alive(std::move(engine)) {
-        ++(*alive)->scriptDialogsOpen_;
-      }
-      ~Open() {
-        if (*alive) (*alive)->ScriptDialogClosed();
-      }
-    } open(engine->self_);
+    LivenessWatch::ScriptDialogOpen open(*engine->liveness_);
     engine->events_.EngineScriptDialogOpening(args);
     switch (type) {
       case WEBKIT_SCRIPT_DIALOG_ALERT:
@@ -598,9 +571,7 @@ void WebKitEngine::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermin
                                           gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
   engine->navigations_.ProcessEnded();
-  engine->StopAnswerTimer();
-  engine->StopPings();
-  engine->StopUnresponsiveReports();
+  engine->liveness_->ProcessEnded();
   Guarded("web-process-terminated", [&] {
     TCoreWebView2ProcessFailedEventArgs args;
     args.ProcessFailedKind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
@@ -622,60 +593,8 @@ void WebKitEngine::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermin
   });
 }
 
-void WebKitEngine::StartAnswerTimer() {
-  StopAnswerTimer();
-  answerTimer_ = g_timeout_add(
-      static_cast<guint>(NavigationAnswerLimitMs()),
-      +[](gpointer self) -> gboolean {
-        auto* engine = static_cast<WebKitEngine*>(self);
-        engine->answerTimer_ = 0;  // this source ends by returning
-        // A server that took the connection and never answers would keep the
-        // navigation (and the window's splash or its last page) for ever.
-        if (engine->navigations_.AnswerLimitReached()) {
-          g_warning("navigation: no answer within %d s; stopped", NavigationAnswerLimitMs() / 1000);
-          webkit_web_view_stop_loading(engine->view_);
-        }
-        return G_SOURCE_REMOVE;
-      },
-      this);
-}
-
-void WebKitEngine::StopAnswerTimer() {
-  if (answerTimer_) g_source_remove(answerTimer_);
-  answerTimer_ = 0;
-}
-
 void WebKitEngine::OnResponsivenessChanged(WebKitWebView*, GParamSpec*, gpointer self) {
-  static_cast<WebKitEngine*>(self)->UpdateUnresponsiveReports();
-}
-
-// Either check may find the process silent: WebKit's, or the engine's ping.
-bool WebKitEngine::Unresponsive() const {
-  return pingOverdue_ || !webkit_web_view_get_is_web_process_responsive(view_);
-}
-
-void WebKitEngine::UpdateUnresponsiveReports() {
-  if (!Unresponsive()) {
-    StopUnresponsiveReports();
-    return;
-  }
-  if (unresponsiveTimer_) return;
-  unresponsiveTimer_ = g_timeout_add(
-      kUnresponsiveReportMs,
-      +[](gpointer self) -> gboolean {
-        auto* engine = static_cast<WebKitEngine*>(self);
-        if (!engine->Unresponsive()) {
-          engine->unresponsiveTimer_ = 0;
-          return G_SOURCE_REMOVE;
-        }
-        // The shell may end the process (which stops this source) or close
-        // the window (which ends the engine).
-        auto alive = engine->self_;
-        engine->RaiseUnresponsive();
-        return *alive && engine->unresponsiveTimer_ ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-      },
-      this);
-  RaiseUnresponsive();
+  static_cast<WebKitEngine*>(self)->liveness_->ResponsivenessChanged();
 }
 
 void WebKitEngine::RaiseUnresponsive() {
@@ -686,92 +605,6 @@ void WebKitEngine::RaiseUnresponsive() {
     args.ProcessDescription = "web process not responding";
     events_.EngineProcessFailed(args);
   });
-}
-
-void WebKitEngine::StopUnresponsiveReports() {
-  if (unresponsiveTimer_) g_source_remove(unresponsiveTimer_);
-  unresponsiveTimer_ = 0;
-}
-
-// At each committed document: the process that committed it answers, and a
-// ping still out may have gone to a process the navigation left, which may
-// never answer it.
-void WebKitEngine::StartPings() {
-  const bool wasOverdue = pingOverdue_;
-  pingOut_ = false;
-  pingOverdue_ = false;
-  ++pingSerial_;
-  if (!pingTimer_) {
-    if (!pingCancel_) pingCancel_ = g_cancellable_new();
-    pingTimer_ = g_timeout_add_seconds(kPingEverySeconds, OnPingTick, this);
-  }
-  if (wasOverdue) UpdateUnresponsiveReports();
-}
-
-// The process ended: its pings are answered by no one, and the next document
-// starts them again.
-void WebKitEngine::StopPings() {
-  if (pingTimer_) g_source_remove(pingTimer_);
-  pingTimer_ = 0;
-  pingOut_ = false;
-  pingOverdue_ = false;
-  ++pingSerial_;
-}
-
-gboolean WebKitEngine::OnPingTick(gpointer self) {
-  auto* engine = static_cast<WebKitEngine*>(self);
-  // A page in a script dialog waits for its answer, not hung. WebKit's own
-  // dialogs end where the engine does not see it: with them, WebKit's
-  // verdict is the only one.
-  if (engine->scriptDialogsOpen_ > 0 || engine->defaultScriptDialogs_) return G_SOURCE_CONTINUE;
-  if (!engine->pingOut_) {
-    engine->SendPing();
-    return G_SOURCE_CONTINUE;
-  }
-  if (engine->pingOverdue_ ||
-      g_get_monotonic_time() - engine->pingSentUs_ < kPingAnswerLimitUs) {
-    return G_SOURCE_CONTINUE;
-  }
-  engine->pingOverdue_ = true;
-  // The shell may end the process (which stops this source) or close the
-  // window (which ends the engine).
-  auto alive = engine->self_;
-  engine->UpdateUnresponsiveReports();
-  return *alive && engine->pingTimer_ ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-}
-
-void WebKitEngine::SendPing() {
-  pingOut_ = true;
-  pingSentUs_ = g_get_monotonic_time();
-  // Only a message to the extension: no script runs and the page sees nothing.
-  webkit_web_view_send_message_to_page(view_, webkit_user_message_new(kPingMessage, nullptr),
-                                       pingCancel_, OnPingAnswered,
-                                       new PendingPing{self_, ++pingSerial_});
-}
-
-void WebKitEngine::OnPingAnswered(GObject* view, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<PendingPing> ping(static_cast<PendingPing*>(data));
-  GError* error = nullptr;
-  WebKitUserMessage* reply =
-      webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (reply) g_object_unref(reply);
-  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  g_clear_error(&error);
-  WebKitEngine* engine = *ping->engine;
-  if (cancelled || !engine || ping->serial != engine->pingSerial_) return;
-  // Any other end, an error included, came from the process (or its end,
-  // which web-process-terminated reports).
-  engine->pingOut_ = false;
-  if (!engine->pingOverdue_) return;
-  engine->pingOverdue_ = false;
-  engine->UpdateUnresponsiveReports();
-}
-
-void WebKitEngine::ScriptDialogClosed() {
-  --scriptDialogsOpen_;
-  // A ping that went before the dialog could not be answered during it: its
-  // time starts now.
-  if (pingOut_) pingSentUs_ = g_get_monotonic_time();
 }
 
 }  // namespace platform::webkit

@@ -2,8 +2,9 @@
 // One browser of the shell: a WebKitWebView in its host widget, translating
 // WebKit's signals into WebView2's events. The signals are connected in
 // AttachHandlers(); the decisions stay with the shell's forms. Navigations are
-// followed by a NavigationTracker, print jobs made by a PrintRenderer. The view
-// exists from EngineCreated on.
+// followed by a NavigationTracker (with the server's answer limit), the web
+// process's liveness by a LivenessWatch, print jobs made by a PrintRenderer.
+// The view exists from EngineCreated on.
 #include <webkit2/webkit2.h>
 
 #include <map>
@@ -18,6 +19,7 @@
 
 namespace platform::webkit {
 
+class LivenessWatch;
 class PrintRenderer;
 class WebKitRuntime;
 
@@ -82,22 +84,8 @@ class WebKitEngine : public BrowserEngine {
                                      gpointer self);
   static void OnResponsivenessChanged(WebKitWebView* view, GParamSpec* property, gpointer self);
 
-  // The answer limit of the open navigation, from its start (or redirect).
-  void StartAnswerTimer();
-  void StopAnswerTimer();
-  // Reports of a web process that does not answer, repeated while it does not.
-  bool Unresponsive() const;
-  void UpdateUnresponsiveReports();
+  // The web process does not answer (reported again every second meanwhile).
   void RaiseUnresponsive();
-  void StopUnresponsiveReports();
-  // The engine's own check that the web process answers (see kPingMessage):
-  // WebKit asks it only when it sends it input or a load.
-  void StartPings();
-  void StopPings();
-  void SendPing();
-  static gboolean OnPingTick(gpointer self);
-  static void OnPingAnswered(GObject* view, GAsyncResult* result, gpointer data);
-  void ScriptDialogClosed();
   WebKitRuntime& runtime_;
   BrowserEngineEvents& events_;
   GtkWidget* host_;
@@ -107,15 +95,7 @@ class WebKitEngine : public BrowserEngine {
   NavigationTracker navigations_;
   std::map<std::string, std::string> hostFolders_;  // lower-case host -> folder
   std::unique_ptr<PrintRenderer> printer_;          // made with the view
-  guint answerTimer_ = 0;                           // GLib source, 0: none
-  guint unresponsiveTimer_ = 0;                     // GLib source, 0: none
-  guint pingTimer_ = 0;                             // GLib source, 0: none
-  GCancellable* pingCancel_ = nullptr;              // cancelled when the engine goes
-  bool pingOut_ = false;       // a ping awaits its answer (never more than one)
-  gint64 pingSentUs_ = 0;      // when it went, or when the page could answer it again
-  bool pingOverdue_ = false;   // it was not answered within the limit
-  unsigned pingSerial_ = 0;    // of the latest ping; an answer to an older one is stale
-  int scriptDialogsOpen_ = 0;  // the page waits in one of our script dialogs
+  std::unique_ptr<LivenessWatch> liveness_;         // made with the view
   // The page as it stood when it posted the message being handled, if that
   // is a Print (see PrintSnapshot.h).
   std::optional<PrintSnapshot> postedSnapshot_;
