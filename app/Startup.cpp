@@ -14,8 +14,10 @@
 #include "platform/system/InstanceGuard.h"
 #include "platform/system/Log.h"
 #include "platform/system/Process.h"
+#include "platform/system/RunningCopy.h"
 #include "platform/system/UserFolders.h"
 #include "settings/Settings.h"
+#include "shellwindow/WindowMessages.h"
 
 using platform::ShowMessage;
 
@@ -78,6 +80,29 @@ std::string PrivateUserDataFolder(const std::string& instanceName, std::string& 
   return {};
 }
 
+namespace {
+
+// The running copy's main window comes up when a second copy of the folder
+// starts (it says so itself, then ends).
+std::unique_ptr<platform::RunningCopyListener> ListenForSecondLaunches(
+    const platform::TNamedMutex& guard, const std::string& instanceName,
+    platform::TApplication& application) {
+  if (guard.Folder().empty()) return nullptr;
+  return std::make_unique<platform::RunningCopyListener>(
+      platform::RunningCopySocketPath(guard.Folder(), instanceName), [&application] {
+        // At once, not posted: the asking copy waits for us to be up first.
+        if (platform::TForm* main = application.MainForm())
+          platform::SendMessage(main->Handle(), WM_SHOWRUNNINGCOPY, 0, 0);
+      });
+}
+
+void AskRunningCopyToShow(const platform::TNamedMutex& guard, const std::string& instanceName) {
+  if (!guard.Folder().empty())
+    platform::AskRunningCopyToShow(platform::RunningCopySocketPath(guard.Folder(), instanceName));
+}
+
+}  // namespace
+
 ShellPaths PathsFor(const std::string& programFolder, const DataFolderFacts& facts) {
   ShellPaths paths;
   paths.programFolder = programFolder;
@@ -137,6 +162,7 @@ int RunShellWith(const std::string& executablePath, const FormsFactory& createFo
   if (Settings().sys.onlyOne) {
     switch (instanceGuard.Create(paths.instanceName)) {
       case platform::TNamedMutex::Outcome::AlreadyExists:
+        AskRunningCopyToShow(instanceGuard, paths.instanceName);
         ShowMessage(kOnlyOneText);
         platform::LogEvent(platform::LogLevel::Info, "end", "another copy runs");
         return 0;
@@ -155,9 +181,9 @@ int RunShellWith(const std::string& executablePath, const FormsFactory& createFo
     std::string problems;
     std::string folder = PrivateUserDataFolder(paths.instanceName, problems);
     if (folder != paths.userDataFolder) {
-      platform::LogEvent(platform::LogLevel::Warning, "browser-data-folder",
-                         (folder.empty() ? std::string("none usable: ") : "in " + folder + ": ") +
-                             problems);
+      platform::LogEvent(
+          platform::LogLevel::Warning, "browser-data-folder",
+          (folder.empty() ? std::string("none usable: ") : "in " + folder + ": ") + problems);
     }
     if (!folder.empty()) InstallationPaths().userDataFolder = folder;
   }
@@ -172,8 +198,13 @@ int RunShellWith(const std::string& executablePath, const FormsFactory& createFo
 
   createForms(application);
 
+  std::unique_ptr<platform::RunningCopyListener> secondLaunches;
+  if (guarded)
+    secondLaunches = ListenForSecondLaunches(instanceGuard, paths.instanceName, application);
+
   application.Run();
 
+  secondLaunches.reset();
   if (guarded) instanceGuard.Release();
   platform::LogEvent(platform::LogLevel::Info, "end");
   return 0;

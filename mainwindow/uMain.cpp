@@ -59,6 +59,7 @@ TFMain::TFMain(TForm* owner)
 
   SetMessageHandler(WM_GOHOME, [this](TMessage& m) { WMGoHome(m); });
   SetMessageHandler(WM_SPEAKTEXT, [this](TMessage& m) { WMSpeakText(m); });
+  SetMessageHandler(WM_SHOWRUNNINGCOPY, [this](TMessage& m) { WMShowRunningCopy(m); });
 }
 
 TFMain::~TFMain() {
@@ -155,6 +156,14 @@ void TFMain::CloseForPage() {
 }
 
 void TFMain::Minimise() { Application->Minimize(); }
+
+// The windows that went down with the main form come back first, so that the
+// main form then takes the focus (a modal one among them keeps the input).
+void TFMain::WMShowRunningCopy(TMessage&) {
+  if (!Visible) return;
+  Application->Restore();
+  Present();
+}
 
 // The main window also comes to the front again.
 void TFMain::TakeFocusAfterDialog() {

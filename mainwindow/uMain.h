@@ -46,6 +46,9 @@ class TFMain : public TFMainLayout, public ShellWindow {
   // Private window messages.
   void WMGoHome(platform::TMessage& msg);
   void WMSpeakText(platform::TMessage& msg);
+  // A second launch of the program: the main window comes up restored (its
+  // windows with it), in front and focused, where the operator looks for it.
+  void WMShowRunningCopy(platform::TMessage& msg);
 
  protected:
   // Recovery: home again behind the splash, as Home does; once the policy

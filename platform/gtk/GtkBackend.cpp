@@ -1,5 +1,10 @@
 #include "platform/gtk/GtkBackend.h"
 
+#include <glib-unix.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -217,6 +222,24 @@ void GtkBackend::DeiconifyForm(TForm& form) {
   }
 }
 
+void GtkBackend::PresentForm(TForm& form) {
+  NativeForm* native = NativeOf(form);
+  if (!native || !native->Shown()) return;
+  GtkWindow* window = native->Window();
+  gtk_window_deiconify(window);
+  // The window managers' focus-stealing rule lets a window take the focus
+  // only with a time newer than the user's last input; the request came from
+  // outside (a second launch), so no event of ours carries such a time: the X
+  // server's time of now does.
+  guint32 now = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdkWindow && GDK_IS_X11_WINDOW(gdkWindow)) now = gdk_x11_get_server_time(gdkWindow);
+#endif
+  gtk_window_present_with_time(window, now);
+  gdk_display_flush(gdk_display_get_default());
+}
+
 // Each window has its own task-bar entry: they went down one by one.
 void GtkBackend::ApplicationMinimized() {}
 
@@ -310,6 +333,36 @@ void GtkBackend::StopTimer(TimerId id) {
   if (it == timers_.end()) return;
   g_source_remove(it->second);
   timers_.erase(it);
+}
+
+WatchId GtkBackend::WatchReadable(int fd, std::function<bool()> callback) {
+  WatchId id = nextWatch_++;
+  struct WatchTask {
+    GtkBackend* backend;
+    WatchId id;
+    std::function<bool()> callback;
+  };
+  guint source = g_unix_fd_add_full(
+      G_PRIORITY_DEFAULT, fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
+      +[](gint, GIOCondition, gpointer data) -> gboolean {
+        auto* watch = static_cast<WatchTask*>(data);
+        bool keep = false;
+        SafeCall([watch, &keep] { keep = watch->callback(); });
+        if (keep) return G_SOURCE_CONTINUE;
+        watch->backend->watches_.erase(watch->id);
+        return G_SOURCE_REMOVE;
+      },
+      new WatchTask{this, id, std::move(callback)},
+      +[](gpointer data) { delete static_cast<WatchTask*>(data); });
+  watches_[id] = source;
+  return id;
+}
+
+void GtkBackend::StopWatch(WatchId id) {
+  auto it = watches_.find(id);
+  if (it == watches_.end()) return;
+  g_source_remove(it->second);
+  watches_.erase(it);
 }
 
 void GtkBackend::Sleep(int milliseconds) {

@@ -33,6 +33,7 @@ class GtkBackend : public WindowSystem {
   void* NativeHandle(TControl& control) override;
   void IconifyForm(TForm& form) override;
   void DeiconifyForm(TForm& form) override;
+  void PresentForm(TForm& form) override;
   void ApplicationMinimized() override;
   TRect WorkArea() override;
   void SetApplicationTitle(const std::string& title) override;
@@ -45,6 +46,8 @@ class GtkBackend : public WindowSystem {
   void Post(std::function<void()> task) override;
   TimerId StartTimer(int milliseconds, std::function<void()> callback) override;
   void StopTimer(TimerId id) override;
+  WatchId WatchReadable(int fd, std::function<bool()> callback) override;
+  void StopWatch(WatchId id) override;
   void Sleep(int milliseconds) override;
   std::int64_t TickCount() override;
 
@@ -66,6 +69,8 @@ class GtkBackend : public WindowSystem {
   bool quitting_ = false;
   std::map<TimerId, guint> timers_;
   TimerId nextTimer_ = 1;
+  std::map<WatchId, guint> watches_;
+  WatchId nextWatch_ = 1;
 };
 
 }  // namespace platform::gtk

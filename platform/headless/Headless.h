@@ -58,6 +58,7 @@ class HeadlessBackend : public WindowSystem {
   std::vector<std::string> spokenTexts;      // texts the speech voice said (not the empty one)
   std::vector<std::string> focusedControls;  // names of controls given the focus
   int applicationMinimized = 0;              // TApplication::Minimize calls
+  std::vector<std::string> presentedForms;   // forms raised and focused at a request
   std::string applicationTitle;
   std::vector<HeadlessBrowserEngine*> engines;  // live engines, in creation order
 
@@ -69,6 +70,10 @@ class HeadlessBackend : public WindowSystem {
   // tasks they post.
   void AdvanceTime(int milliseconds);
   bool HasTimers() const { return !timers_.empty(); }
+  // Runs the watches whose descriptors can be read now (or whose peer has
+  // gone), without waiting; answers how many ran.
+  int RunReadyWatches();
+  std::size_t WatchCount() const { return watches_.size(); }
 
   // --- the user ---
   // A dialog key pressed in form, delivered as the desktop does: Enter on a
@@ -94,6 +99,8 @@ class HeadlessBackend : public WindowSystem {
   // when it gets to it: until then the form keeps its state.
   void IconifyForm(TForm& form) override;
   void DeiconifyForm(TForm& form) override;
+  // Restored at once (a later turn for the family, as for DeiconifyForm).
+  void PresentForm(TForm& form) override;
   void ApplicationMinimized() override;
   TRect WorkArea() override { return workArea; }
   void SetApplicationTitle(const std::string& title) override;
@@ -105,6 +112,9 @@ class HeadlessBackend : public WindowSystem {
   void Post(std::function<void()> task) override;
   TimerId StartTimer(int milliseconds, std::function<void()> callback) override;
   void StopTimer(TimerId id) override;
+  // Run by RunReadyWatches, never by the loop on its own.
+  WatchId WatchReadable(int fd, std::function<bool()> callback) override;
+  void StopWatch(WatchId id) override;
   void Sleep(int milliseconds) override;
   std::int64_t TickCount() override { return now_; }  // the virtual clock
   std::unique_ptr<IAutomationObject> CreateOleObject(const std::string& progId) override;
@@ -124,6 +134,8 @@ class HeadlessBackend : public WindowSystem {
   std::vector<std::function<void()>> tasks_;
   std::vector<Timer> timers_;
   TimerId nextTimer_ = 1;
+  std::map<WatchId, std::pair<int, std::function<bool()>>> watches_;  // id -> fd, callback
+  WatchId nextWatch_ = 1;
   std::int64_t now_ = 0;
   bool quit_ = false;
   std::map<THandle, TWindowState> stateBeforeMinimized_;  // what a restore gives back

@@ -1,6 +1,8 @@
 // The headless window system: forms live only in the model, the loop runs
 // posted tasks, timers run on a virtual clock, and every request of the
 // window manager is recorded for tests to read back.
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -76,6 +78,9 @@ void HeadlessBackend::Reset() {
   spokenTexts.clear();
   focusedControls.clear();
   applicationMinimized = 0;
+  presentedForms.clear();
+  watches_.clear();
+  nextWatch_ = 1;
   applicationTitle.clear();
   engines.clear();
   ClearLoggedEvents();
@@ -183,6 +188,12 @@ void HeadlessBackend::DeiconifyForm(TForm& form) {
   });
 }
 
+void HeadlessBackend::PresentForm(TForm& form) {
+  if (trace) *trace << "Present " << form.Name() << std::endl;
+  presentedForms.push_back(form.Name());
+  Restore(form);
+}
+
 void HeadlessBackend::ApplicationMinimized() { ++applicationMinimized; }
 
 void HeadlessBackend::SimulateRestore(TForm& form) { Restore(form); }
@@ -280,6 +291,32 @@ void HeadlessBackend::ProcessMessages() {
 }
 
 void HeadlessBackend::Post(std::function<void()> task) { tasks_.push_back(std::move(task)); }
+
+WatchId HeadlessBackend::WatchReadable(int fd, std::function<bool()> callback) {
+  WatchId id = nextWatch_++;
+  watches_[id] = {fd, std::move(callback)};
+  return id;
+}
+
+void HeadlessBackend::StopWatch(WatchId id) { watches_.erase(id); }
+
+int HeadlessBackend::RunReadyWatches() {
+  int ran = 0;
+  std::vector<WatchId> ids;
+  for (const auto& [id, watch] : watches_) ids.push_back(id);
+  for (WatchId id : ids) {
+    auto it = watches_.find(id);  // an earlier callback may have stopped it
+    if (it == watches_.end()) continue;
+    pollfd ready{it->second.first, POLLIN, 0};
+    if (poll(&ready, 1, 0) != 1) continue;
+    auto callback = it->second.second;  // the callback may stop its own watch
+    bool keep = false;
+    SafeCall([&] { keep = callback(); });
+    ++ran;
+    if (!keep) watches_.erase(id);
+  }
+  return ran;
+}
 
 TimerId HeadlessBackend::StartTimer(int milliseconds, std::function<void()> callback) {
   TimerId id = nextTimer_++;

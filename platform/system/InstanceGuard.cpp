@@ -3,9 +3,6 @@
 // that dies (even by SIGKILL) never leaves a stale lock behind.
 #include "platform/system/InstanceGuard.h"
 
-#include "platform/system/Log.h"
-#include "platform/system/UserFolders.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system/Log.h"
+#include "platform/system/UserFolders.h"
+
 namespace platform {
 
 namespace {
@@ -27,17 +27,22 @@ namespace {
 std::string LockFileName(const std::string& name) {
   constexpr std::size_t kMaxName = 200;
   if (name.size() <= kMaxName) return name + ".lock";
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (unsigned char c : name) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
   char suffix[24];
-  std::snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(hash));
+  std::snprintf(suffix, sizeof suffix, "-%016llx",
+                static_cast<unsigned long long>(InstanceNameHash(name)));
   return name.substr(0, kMaxName) + suffix + ".lock";
 }
 
 }  // namespace
+
+std::uint64_t InstanceNameHash(std::string_view name) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : name) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
 
 std::string InstanceLockFolder() {
   // Never a predictable name in a folder everyone may write: another user
@@ -70,6 +75,7 @@ TNamedMutex::Outcome TNamedMutex::Create(const std::string& name) {
   if (name.find('/') != std::string::npos) return Outcome::Failed;
   std::string folder = InstanceLockFolder();
   if (folder.empty()) return Outcome::Failed;
+  folder_ = folder;
   std::string path = folder + "/" + LockFileName(name);
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return Outcome::Failed;

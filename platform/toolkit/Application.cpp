@@ -60,6 +60,12 @@ void TApplication::Minimize() {
   Backend().ApplicationMinimized();
 }
 
+void TApplication::Restore() {
+  if (mainForm_ && mainForm_->WindowState() == TWindowState::wsMinimized)
+    Backend().DeiconifyForm(*mainForm_);
+  MainFormRestored();  // asked now, so that the family is up before the main form takes the focus
+}
+
 void TApplication::MainFormRestored() {
   std::vector<THandle> family;
   family.swap(minimizedWithMainForm_);

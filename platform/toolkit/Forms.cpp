@@ -206,6 +206,8 @@ bool TForm::DialogKey(TDialogKey key, TShiftState shift, bool buttonFocused) {
 
 void TForm::BringToFront() { Backend().BringToFront(*this); }
 
+void TForm::Present() { Backend().PresentForm(*this); }
+
 void TForm::SetMessageHandler(unsigned msg, std::function<void(TMessage&)> handler) {
   messageHandlers_[msg] = std::move(handler);
 }

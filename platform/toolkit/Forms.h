@@ -96,6 +96,8 @@ class TForm : public TControl {
   // takes it. Answers whether a button was pressed.
   bool DialogKey(TDialogKey key, TShiftState shift, bool buttonFocused);
   void BringToFront();
+  // Restored if minimised, raised and focused, as the user asked for it now.
+  void Present();
 
   // Window messages: handlers by message number, as a form's message map.
   void SetMessageHandler(unsigned msg, std::function<void(TMessage&)> handler);
@@ -179,6 +181,9 @@ class TApplication {
   // come back, each in the state it had, when the main form is restored
   // (those minimised before stay down).
   void Minimize();
+  // Undoes Minimize at once: the main form and the windows that went down
+  // with it come back (nothing for a main form that is up).
+  void Restore();
   void ProcessMessages();
   // The toolkit's report of an error that escaped an event handler.
   void ShowException(const std::string& message);

@@ -16,6 +16,7 @@ class BrowserRuntime;
 struct RuntimeOptions;
 
 using TimerId = std::uint64_t;
+using WatchId = std::uint64_t;
 
 class WindowSystem {
  public:
@@ -51,6 +52,11 @@ class WindowSystem {
   // (maximised or not); nothing for a window that is not minimised. The
   // outcome is reported as for SetWindowState.
   virtual void DeiconifyForm(TForm& form) = 0;
+  // Restores the window if it is minimised, raises it and gives it the focus,
+  // as at the user's own request just now (a second launch of the program):
+  // the window manager's rule against windows that take the focus on their
+  // own does not hold it back. Outcomes are reported as for SetWindowState.
+  virtual void PresentForm(TForm& form) = 0;
   // The application went down as a whole (TApplication::Minimize has
   // minimised its windows): a desktop with one task-bar entry for the
   // application takes that down too.
@@ -75,6 +81,11 @@ class WindowSystem {
   // Runs callback once after the delay, from the loop; cancelled by StopTimer.
   virtual TimerId StartTimer(int milliseconds, std::function<void()> callback) = 0;
   virtual void StopTimer(TimerId id) = 0;
+  // Runs callback from the loop whenever fd can be read or its peer has gone,
+  // until the callback answers false or StopWatch is called. The caller owns
+  // fd and stops the watch before closing it.
+  virtual WatchId WatchReadable(int fd, std::function<bool()> callback) = 0;
+  virtual void StopWatch(WatchId id) = 0;
   // Blocks the user-interface thread.
   virtual void Sleep(int milliseconds) = 0;
   // Milliseconds on a clock that only moves forward (GetTickCount64): for

@@ -8,8 +8,8 @@ import unittest
 from pathlib import Path
 
 from shellharness import (MAIN_PAGE_COLOR, RUNTIME_MODULE, SCREEN, USER_AGENT,
-                          ShellTestCase, close_color, free_port, hex_color, wait_until,
-                          web_processes)
+                          ShellTestCase, close_color, free_port, hex_color, support_log,
+                          wait_until, web_processes)
 
 BORDER, BAR_TOP, BAR_HEIGHT, BUTTON_WIDTH = 5, 3, 38, 48
 WIDTH, HEIGHT = SCREEN
@@ -164,6 +164,39 @@ class GuardTest(ShellTestCase):
                                what="both copies to load the page")
                 copy.stop_all()
                 server.stop()
+
+    def test_a_second_launch_brings_the_minimised_copy_back(self):
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4, sys={"onlyOne": "yes"})
+        first = copy.start(self.display, "first")
+        self.wait_ready(server)
+        main = self.main_window(first)
+        child = self.open_child(server, first, "c1", "Family", m=0, w=40, h=40)
+        server.send("main", "post", msg={"do": "Min"})  # the child goes down with it
+        wait_until(lambda: self.display.iconic(main) and self.display.iconic(child), 10,
+                   what="the shell to minimise")
+
+        second = copy.start(self.display, "second", accessible=True)
+        self.assertEqual(0, self.dismiss_message_box(second, "only-one", "只能运行一个程序"))
+        wait_until(lambda: not self.display.iconic(main) and self.viewable(main)
+                   and self.active_window() == main, 10,
+                   what="the running main window to be up and active")
+        self.assertFalse(self.display.iconic(child), "its child window came back with it")
+        self.assertIn("running-copy-shown", self.support_lines(second))
+        self.screenshot("brought-back")
+        self.assertIsNone(first.poll(), "the first copy keeps running")
+
+    def viewable(self, window):
+        return "IsViewable" in self.display.run("xwininfo", "-id", str(window), check=False)
+
+    def active_window(self):
+        out = self.display.run("xdotool", "getactivewindow", check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    @staticmethod
+    def support_lines(proc):
+        return [line.split(":", 1)[0] for line in support_log(proc)]
 
     def test_copy_in_another_folder_runs_alongside(self):
         server = self.start_server()
