@@ -7,6 +7,7 @@
 
 #include "childwindow/uwin.h"
 #include "shellwindow/TitleBar.h"
+#include "shellwindow/WindowMessages.h"
 #include "tests/unit/support/ShellFixture.h"
 
 namespace {
@@ -78,6 +79,26 @@ TEST_F(MainWindowTest, RestoreAndMaximiseClicksSwapCellsAndSizes) {
 TEST_F(MainWindowTest, MinimiseClickMinimisesTheApplication) {
   Main().imgMin.FireClick();
   EXPECT_EQ(Headless().applicationMinimized, 1);
+}
+
+TEST_F(MainWindowTest, ASecondLaunchBringsTheMinimisedFamilyBackAndFocusesTheMainWindow) {
+  auto* other = App().CreateForm<platform::TForm>(nullptr, "other");
+  other->SetBounds(0, 0, 400, 300);
+  other->Show();
+  Main().imgMin.FireClick();
+  Headless().RunPending();
+  ASSERT_EQ(Main().WindowState(), TWindowState::wsMinimized);
+  ASSERT_EQ(other->WindowState(), TWindowState::wsMinimized);
+
+  platform::SendMessage(Main().Handle(), WM_SHOWRUNNINGCOPY, 0, 0);
+  Headless().RunPending();
+  EXPECT_EQ(Main().WindowState(), TWindowState::wsMaximized) << "back as it was";
+  EXPECT_EQ(other->WindowState(), TWindowState::wsNormal);
+  EXPECT_EQ(Headless().presentedForms, std::vector<std::string>{Main().Name()});
+
+  // Up already: raised and focused all the same.
+  platform::SendMessage(Main().Handle(), WM_SHOWRUNNINGCOPY, 0, 0);
+  EXPECT_EQ(Headless().presentedForms.size(), 2u);
 }
 
 TEST_F(MainWindowTest, MaximisedHeightNeverExceedsTheWorkArea) {
