@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr char kRetryText[] = "检测站收费系统多次意外关闭。\n请点击“重试”再次打开；仍不行时，请联系维护人员。";
+constexpr char kRetryText[] =
+    "检测站收费系统多次意外关闭。\n请点击“重试”再次打开；仍不行时，请联系维护人员。";
 constexpr char kRetryButton[] = "重试";
 constexpr char kCaption[] = "检测站收费系统";
 constexpr int kRetryResponse = 1;

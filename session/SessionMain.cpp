@@ -16,7 +16,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -39,7 +41,7 @@ constexpr int kRestartDelayMs = 500;  // a short breath: the bound stops a loop,
 constexpr std::size_t kEndsBeforeAsking = 5;
 constexpr std::int64_t kEndsWithinMs = 5 * 60 * 1000;
 constexpr int kWindowManagerDelayMs = 1000;
-constexpr int kStopGraceMs = 3000;        // then SIGKILL
+constexpr int kStopGraceMs = 3000;          // then SIGKILL
 constexpr int kWindowManagerWaitMs = 5000;  // for it to take the display, before the shell
 
 std::int64_t NowMs() {
@@ -109,7 +111,8 @@ class Session {
       int signal;
       if (due) {
         std::int64_t left = std::max<std::int64_t>(0, *due - NowMs());
-        timespec timeout{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000};
+        timespec timeout{static_cast<time_t>(left / 1000),
+                         static_cast<long>(left % 1000) * 1000000};
         signal = sigtimedwait(&waited, &info, &timeout);
       } else {
         signal = sigwaitinfo(&waited, &info);
@@ -203,8 +206,8 @@ class Session {
       return true;
     }
     // No display to ask on: the desk's session is over.
-    LogEvent(LogLevel::Warning, "session-end", "the operator cannot be asked: " +
-                                                   DescribeShellEnd(status).words);
+    LogEvent(LogLevel::Warning, "session-end",
+             "the operator cannot be asked: " + DescribeShellEnd(status).words);
     exitStatus_ = 1;
     return false;
   }

@@ -155,11 +155,13 @@ def close_color(a, b, tolerance=8):
 
 
 class VirtualDisplay:
-    """Xvfb with openbox. Xvfb picks a free display number itself (-displayfd), so
-    runs never collide with each other or with a real display."""
+    """Xvfb with openbox (window_manager=False: bare, for a session that brings its own).
+    Xvfb picks a free display number itself (-displayfd), so runs never collide with
+    each other or with a real display."""
 
-    def __init__(self, size=SCREEN):
+    def __init__(self, size=SCREEN, window_manager=True):
         self.size = size
+        self.window_manager = window_manager
         self.name = None
         self.bus = None
         self._bus_runtime = None
@@ -194,6 +196,8 @@ class VirtualDisplay:
             env=dict(self.env(), XDG_RUNTIME_DIR=self._bus_runtime.name),
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.bus = self._bus_daemon.stdout.readline().strip()
+        if not self.window_manager:
+            return self
         self._wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
@@ -527,8 +531,9 @@ class ShellCopy:
             values.setdefault(section, {}).update(keys)
         (self.folder / SETTINGS_FILE).write_text(settings_text(values), encoding="utf-8")
 
-    def start(self, display, name="shell", env=None, accessible=False):
-        """Starts the program on the display; returns the Popen (also kept for cleanup).
+    def start(self, display, name="shell", env=None, accessible=False, program=PROGRAM_NAME):
+        """Starts the program (another of the folder by its name) on the display;
+        returns the Popen (also kept for cleanup).
         accessible: let the accessibility service read its windows (display.texts_of)."""
         self.artifacts.mkdir(parents=True, exist_ok=True)
         out = open(self.artifacts / f"{name}.out.txt", "wb")
@@ -543,7 +548,7 @@ class ShellCopy:
         if not accessible:
             environment["NO_AT_BRIDGE"] = "1"
         environment.update(env or {})
-        proc = subprocess.Popen([str(self.folder / PROGRAM_NAME)], cwd=str(self.folder),
+        proc = subprocess.Popen([str(self.folder / program)], cwd=str(self.folder),
                                 env=environment, stdout=out, stderr=subprocess.STDOUT,
                                 start_new_session=True)
         proc.log_file = out
@@ -580,6 +585,7 @@ class ShellTestCase(unittest.TestCase):
     """One display for the class; per test a temp folder, a shell copy and a server."""
 
     display = None
+    window_manager = True  # False: a bare display (the program brings its own)
 
     @classmethod
     def setUpClass(cls):
@@ -590,7 +596,7 @@ class ShellTestCase(unittest.TestCase):
                                  + ": bash scripts/setup.sh installs them")
         if not (PROGRAM_DIR / PROGRAM_NAME).exists():
             raise AssertionError(f"no built program at {PROGRAM_DIR}")
-        cls.display = VirtualDisplay().start()
+        cls.display = VirtualDisplay(window_manager=cls.window_manager).start()
 
     @classmethod
     def tearDownClass(cls):
