@@ -12,6 +12,8 @@ PACKAGES=(
   bubblewrap xdg-dbus-proxy
   libcups2-dev  # printing: the CUPS client library submits the jobs
   libharfbuzz-dev libfontconfig-dev  # printing: a print's fonts cut to its characters
+  libx11-dev  # the kiosk session waits for its window manager to take the display
+  openbox     # the kiosk session's window manager (the e2e suite's too)
   # the fuzz targets: clang with libFuzzer and its sanitizer run-times
   clang libclang-rt-14-dev
   # speech

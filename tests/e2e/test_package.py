@@ -77,7 +77,8 @@ class PackageTest(ShellTestCase):
         self.assertEqual(fields["Architecture"], "amd64")
         depends = fields["Depends"]
         # computed from the binaries, and the font the shell's own texts need
-        for needed in ("libwebkit2gtk-4.1-0", "libgtk-3-0", "libspeechd2", "fonts-wqy-zenhei"):
+        for needed in ("libwebkit2gtk-4.1-0", "libgtk-3-0", "libspeechd2", "fonts-wqy-zenhei",
+                       "openbox"):
             self.assertIn(needed, depends)
         self.assertIn("speech-dispatcher", fields["Recommends"])
 
@@ -87,6 +88,9 @@ class PackageTest(ShellTestCase):
         app_id = self.app_id(paths)
         for path in ("/opt/station-shell/station-shell",
                      "/opt/station-shell/station-shell-config",
+                     "/opt/station-shell/station-shell-session",
+                     "/opt/station-shell/openbox-rc.xml",
+                     "/usr/share/xsessions/station-shell.desktop",
                      "/opt/station-shell/CustomCache/EBWebView/WebView2Loader64.so",
                      "/opt/station-shell/CustomCache/EBWebView/webprocess/StationShellWebProcess.so",
                      "/opt/station-shell/CustomCache/EBWebView/Crashpresd/logo.png",
@@ -120,6 +124,10 @@ class PackageTest(ShellTestCase):
         run("desktop-file-validate", str(tree / f"usr/share/applications/{app_id}.desktop"))
         run("appstreamcli", "validate", "--no-net",
             str(tree / f"usr/share/metainfo/{app_id}.metainfo.xml"))
+        session = tree / "usr/share/xsessions/station-shell.desktop"
+        run("desktop-file-validate", str(session))
+        self.assertIn("\nExec=/opt/station-shell/station-shell-session\n",
+                      session.read_text(encoding="utf-8"))
         desktop = (tree / f"usr/share/applications/{app_id}.desktop").read_text(encoding="utf-8")
         self.assertIn("\nName=检测站收费系统\n", desktop)
         self.assertIn(f"\nIcon={app_id}\n", desktop)
