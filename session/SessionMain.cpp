@@ -9,14 +9,15 @@
 // One thread, no event loop: the signals it waits for (a child's end, the
 // display manager's SIGTERM) are blocked and taken with sigtimedwait, so none
 // is lost between two checks.
+#include <glib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -249,6 +250,7 @@ int main(int argc, char** argv) {
     std::puts("station-shell-session " STATION_SHELL_VERSION);
     return 0;
   }
+  g_set_prgname("station-shell-session");  // names its lines on standard error
   sigset_t waited = WaitedSignals();
   sigprocmask(SIG_BLOCK, &waited, nullptr);
   return Session(platform::FolderOf(platform::ExecutablePath())).Run();
