@@ -16,8 +16,10 @@ class DialogStorm {
   static constexpr int kOfferFrom = 3;
   // In a row: raised within this long of the last one closing.
   static constexpr std::int64_t kInARowMs = 1000;
-  // Refused dialogs this many within kLoopMs: a script that only raises them.
-  static constexpr int kLoopCount = 100;
+  // Refused dialogs this many within kLoopMs: a script that only raises them
+  // (a loop raises some 3000 a second, measured on a loaded test machine; a
+  // page's timers, every 4 ms at the most, 250).
+  static constexpr int kLoopCount = 500;
   static constexpr std::int64_t kLoopMs = 1000;
 
   enum class Verdict {

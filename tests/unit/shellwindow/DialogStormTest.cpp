@@ -89,9 +89,9 @@ TEST(DialogStormTest, APageThatOnlyRaisesRefusedDialogsIsEndedOnce) {
     int endsAt;  // which refused dialog ends the page (0: none)
   };
   const Case cases[] = {
-      {"a script in a loop", 0, 500, DialogStorm::kLoopCount},
-      {"a hundred in just under a second", 10, 200, DialogStorm::kLoopCount},
-      {"a timer's pace never", 20, 500, 0},
+      {"a script in a loop", 0, 3000, DialogStorm::kLoopCount},
+      {"five hundred within a second", 2, 2000, DialogStorm::kLoopCount},
+      {"a timer's pace never", 4, 3000, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
