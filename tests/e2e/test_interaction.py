@@ -12,6 +12,7 @@ BORDER, BAR_TOP, BAR_HEIGHT, BUTTON_WIDTH = 5, 3, 38, 48
 MAXIMISED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
 RESTORED_SIZE = (800, 600)  # sys.minWidth and sys.minHeight by default
 STOP_OFFER = "阻止此页再显示对话框 (Esc)"
+STORM_GAP = 1.2  # s: more than the second within which the next dialog counts as in a row
 
 
 class DialogTest(ShellTestCase):
@@ -33,6 +34,9 @@ class DialogTest(ShellTestCase):
         ]
         for number, (kind, args, keys, answer) in enumerate(cases):
             with self.subTest(kind=kind, keys=keys):
+                # Each on its own, as an operator's next step: one raised within a
+                # second of the last one closing would be part of a storm.
+                time.sleep(STORM_GAP)
                 server.forget()
                 server.send("main", kind, **args)
                 dialog = self.new_window(proc, [main])
