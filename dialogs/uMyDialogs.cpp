@@ -39,6 +39,8 @@ TFMyDialogs::TFMyDialogs(TForm* owner) : TFMyDialogsLayout(owner) {
   BBOK.OnClick = [this](TControl& c) { BBOKClick(c); };
   BBOK2.OnClick = [this](TControl& c) { BBOK2Click(c); };
   BBCancal.OnClick = [this](TControl& c) { BBCancalClick(c); };
+  BBStop.OnClick = [this](TControl& c) { BBStopClick(c); };
+  BBStop2.OnClick = [this](TControl& c) { BBStopClick(c); };
   imgCls.OnClick = [this](TControl& c) { imgClsClick(c); };
   imgCls.OnMouseEnter = [this](TControl& c) { imgClsMouseEnter(c); };
   imgCls.OnMouseLeave = [this](TControl& c) { imgClsMouseLeave(c); };
@@ -76,6 +78,11 @@ void TFMyDialogs::BBOK2Click(TControl&) {
 
 void TFMyDialogs::BBCancalClick(TControl&) { FAccepted = 0; }
 
+void TFMyDialogs::BBStopClick(TControl&) {
+  FAccepted = 0;
+  FStopDialogs = true;
+}
+
 // Any close but an OK button refuses the dialog.
 void TFMyDialogs::imgClsClick(TControl&) { Close(); }
 
@@ -90,6 +97,7 @@ bool PrepareDialog(TFMyDialogs& dialog, int kind, const std::string& message,
                    const std::string& text) {
   dialog.FKind = kind;
   dialog.FAccepted = 0;
+  OfferToStopDialogs(dialog, false);
 
   dialog.plbb1.Visible = kind == kAlert;
   dialog.plbb2.Visible = kind == kConfirm || kind == kPrompt;
@@ -109,15 +117,27 @@ bool PrepareDialog(TFMyDialogs& dialog, int kind, const std::string& message,
   return kind == kAlert || kind == kConfirm || kind == kPrompt;
 }
 
-void HandleScriptDialog(TCoreWebView2ScriptDialogOpeningEventArgs& args, ShellWindow& owner) {
+void OfferToStopDialogs(TFMyDialogs& dialog, bool offer) {
+  dialog.FStopDialogs = false;
+  dialog.BBStop.Visible = offer;
+  dialog.BBStop2.Visible = offer;
+  // Escape is the offer's while it shows; Cancel stays a click away.
+  dialog.BBCancal.Cancel = !offer;
+}
+
+ScriptDialogOutcome HandleScriptDialog(TCoreWebView2ScriptDialogOpeningEventArgs& args,
+                                       ShellWindow& owner, bool offerStop) {
   TFMyDialogs* dialog = FMyDialogs;
   // There is one dialog: a page's dialog raised while it already shows (from
   // another window) stays unanswered, which the page takes as a refusal.
-  if (dialog == nullptr || dialog->IsModal()) return;
+  if (dialog == nullptr || dialog->IsModal()) return ScriptDialogOutcome::kNotShown;
 
   const std::string message = args.Message;
   const std::string resultText = args.ResultText;
-  if (!PrepareDialog(*dialog, args.Kind, message, resultText)) return;
+  if (!PrepareDialog(*dialog, args.Kind, message, resultText)) {
+    return ScriptDialogOutcome::kNotShown;
+  }
+  OfferToStopDialogs(*dialog, offerStop);
 
   const THandle ownerHandle = owner.Form().Handle();
   // Above and centred on the window whose page asked, whichever showed it last.
@@ -130,4 +150,5 @@ void HandleScriptDialog(TCoreWebView2ScriptDialogOpeningEventArgs& args, ShellWi
     args.ResultText = dialog->FText;
     args.Accept();
   }
+  return dialog->FStopDialogs ? ScriptDialogOutcome::kStopped : ScriptDialogOutcome::kAnswered;
 }

@@ -6,6 +6,7 @@
 
 #include "forms/FMyDialogsLayout.h"
 #include "platform/browser/EventArgs.h"
+#include "shellwindow/WindowServices.h"
 
 class ShellWindow;
 
@@ -14,15 +15,17 @@ class TFMyDialogs : public TFMyDialogsLayout {
   explicit TFMyDialogs(platform::TForm* owner = nullptr);
   ~TFMyDialogs() override;
 
-  int FKind = 0;      // the script dialog's kind (alert 0, confirm 1, prompt 2)
-  int FAccepted = 0;  // 1 when answered with an OK button
-  std::string FText;  // the prompt text: the initial value going in, the answer coming out
+  int FKind = 0;              // the script dialog's kind (alert 0, confirm 1, prompt 2)
+  int FAccepted = 0;          // 1 when answered with an OK button
+  std::string FText;          // the prompt text: the initial value going in, the answer coming out
+  bool FStopDialogs = false;  // answered with the offer to stop the page's dialogs
 
   void FormCreate(platform::TForm& sender);
   void FormShow(platform::TForm& sender);
   void BBOKClick(platform::TControl& sender);
   void BBOK2Click(platform::TControl& sender);
   void BBCancalClick(platform::TControl& sender);
+  void BBStopClick(platform::TControl& sender);
   void imgClsClick(platform::TControl& sender);
   void imgClsMouseEnter(platform::TControl& sender);
   void imgClsMouseLeave(platform::TControl& sender);
@@ -37,11 +40,17 @@ extern TFMyDialogs* FMyDialogs;
 bool PrepareDialog(TFMyDialogs& dialog, int kind, const std::string& message,
                    const std::string& text);
 
+// Shows or hides, beside the dialog's own buttons, the offer to stop the
+// page's dialogs; while it shows, Escape presses it (a refusal, as Cancel).
+// PrepareDialog hides it.
+void OfferToStopDialogs(TFMyDialogs& dialog, bool offer);
+
 // The script-dialog event of a window's browser: shows the dialog modally
-// above that window, then, if the window is still there, hands the focus back
-// to its page and answers the event.
-void HandleScriptDialog(platform::TCoreWebView2ScriptDialogOpeningEventArgs& args,
-                        ShellWindow& owner);
+// above that window (with the offer to stop the page's dialogs when
+// offerStop), then, if the window is still there, hands the focus back to
+// its page and answers the event.
+ScriptDialogOutcome HandleScriptDialog(platform::TCoreWebView2ScriptDialogOpeningEventArgs& args,
+                                       ShellWindow& owner, bool offerStop);
 
 // The text without the characters below code 33 at both ends.
 std::string TrimPromptAnswer(const std::string& text);

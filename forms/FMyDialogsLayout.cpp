@@ -23,6 +23,16 @@ void SetUpButton(TBitBtn& button, int left, int top, const std::string& caption,
   button.Font.Height = 16;
 }
 
+// The offer to stop a page's dialogs, at the left of a button row; shown
+// only while a page raises one dialog after another. Escape presses it then.
+void SetUpStopButton(TBitBtn& button) {
+  SetUpButton(button, 8, 8, "阻止此页再显示对话框 (Esc)", TBitBtnKind::bkCustom, mrCancel);
+  button.Width = 240;
+  button.Anchors = akTop | akLeft | akBottom;
+  button.Cancel = true;
+  button.Visible = false;
+}
+
 }  // namespace
 
 // Parents are set up before their children, so that a designed size given to
@@ -54,12 +64,14 @@ TFMyDialogsLayout::TFMyDialogsLayout(TForm* owner) : TForm(owner, "FMyDialogs") 
   BBCancal.Cancel = true;
   SetUpButton(BBOK2, 303, 8, "&O 确 定 ", TBitBtnKind::bkOK, mrOK);
   BBOK2.Default = true;
+  SetUpStopButton(BBStop2);
 
   // One-button row of alert.
   plbb1.SetBounds(0, 187, 511, 54);
   plbb1.Align = TAlign::alBottom;
   plbb1.Visible = false;
   SetUpButton(BBOK, 408, 8, "&O 确 定  ", TBitBtnKind::bkOK, mrOK);
+  SetUpStopButton(BBStop);
 
   // Question panel of prompt.
   SetUpMessagePanel(plmsgquery, 31, 368, 137);

@@ -16,8 +16,10 @@ class TFMyDialogsLayout : public platform::TForm {
   platform::TPanel plbb2{this, "plbb2"};
   platform::TBitBtn BBCancal{&plbb2, "BBCancal"};
   platform::TBitBtn BBOK2{&plbb2, "BBOK2"};
+  platform::TBitBtn BBStop2{&plbb2, "BBStop2"};
   platform::TPanel plbb1{this, "plbb1"};
   platform::TBitBtn BBOK{&plbb1, "BBOK"};
+  platform::TBitBtn BBStop{&plbb1, "BBStop"};
   platform::TPanel plmsgquery{this, "plmsgquery"};
   platform::TLabel lbmsg{&plmsgquery, "lbmsg"};
   platform::TEdit edmsg{&plmsgquery, "edmsg"};

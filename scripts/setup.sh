@@ -26,6 +26,9 @@ PACKAGES=(
   # message boxes through the accessibility service, on a session bus of their own)
   xvfb xauth openbox xdotool x11-utils imagemagick poppler-utils
   dbus-daemon at-spi2-core python3 python3-gi gir1.2-atspi-2.0
+  # an input method for the tests that type Chinese into the shell's prompt:
+  # fcitx5 with pinyin and its GTK 3 module (gdbus: whether it is on the bus yet)
+  fcitx5 fcitx5-chinese-addons fcitx5-frontend-gtk3 libglib2.0-bin
   curl procps ca-certificates
   # the Debian package and its checks (the package test also shows the menu
   # entry through GTK's introspection bindings)

@@ -1,6 +1,7 @@
 #include "shellwindow/ShellWindow.h"
 
 #include "platform/system/Log.h"
+#include "platform/toolkit/WindowSystem.h"
 #include "shellwindow/BrowserPolicies.h"
 #include "shellwindow/PageScripts.h"
 #include "shellwindow/TitleBar.h"
@@ -165,12 +166,46 @@ void ShellWindow::WVBrowser1ScriptDialogOpening(TWVBrowser&,
                                                 TCoreWebView2ScriptDialogOpeningEventArgs& args) {
   const auto handle = Services().scriptDialog;
   if (!handle) return;
-  // The page waits for the answer: it is not hung meanwhile.
-  struct Open {
-    Open() { ++scriptDialogsOpen; }
-    ~Open() { --scriptDialogsOpen; }
-  } open;
-  handle(args, *this);
+  const std::uint64_t document = Browser().DocumentId();
+  const DialogStorm::Verdict verdict = dialogStorm_.Opening(document, Backend().TickCount());
+  switch (verdict) {
+    case DialogStorm::Verdict::kRefuse:
+      return;  // unanswered: alert returns, confirm is false, prompt null
+    case DialogStorm::Verdict::kEndPage:
+      EndDialogLoop(document);
+      return;
+    case DialogStorm::Verdict::kShow:
+    case DialogStorm::Verdict::kOfferStop:
+      break;
+  }
+  const THandle form = Form().Handle();
+  ScriptDialogOutcome outcome = ScriptDialogOutcome::kNotShown;
+  {
+    // The page waits for the answer: it is not hung meanwhile.
+    struct Open {
+      Open() { ++scriptDialogsOpen; }
+      ~Open() { --scriptDialogsOpen; }
+    } open;
+    outcome = handle(args, *this, verdict == DialogStorm::Verdict::kOfferStop);
+  }
+  // The window may have closed while its dialog showed.
+  if (outcome == ScriptDialogOutcome::kNotShown || FindForm(form) == nullptr) return;
+  const bool stopped = outcome == ScriptDialogOutcome::kStopped;
+  dialogStorm_.Closed(Backend().TickCount(), stopped);
+  if (stopped) {
+    LogEvent(LogLevel::Warning, "script-dialogs-stopped",
+             LogName() + ", after " + std::to_string(dialogStorm_.InARow()) + " in a row");
+  }
+}
+
+void ShellWindow::EndDialogLoop(std::uint64_t document) {
+  LogEvent(LogLevel::Warning, "script-dialogs-looping", LogName() + ", its page is ended");
+  Backend().Post([number = Number(), document] {
+    ShellWindow* window = WindowByNumber(number);
+    if (window && !window->Closing() && window->Browser().DocumentId() == document) {
+      window->Browser().TerminateRenderProcess();
+    }
+  });
 }
 
 // --- window messages ---

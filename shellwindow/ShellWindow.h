@@ -14,6 +14,7 @@
 #include "platform/browser/WVBrowser.h"
 #include "platform/toolkit/Controls.h"
 #include "platform/toolkit/Forms.h"
+#include "shellwindow/DialogStorm.h"
 #include "shellwindow/HangWatch.h"
 #include "shellwindow/RecoveryPolicy.h"
 
@@ -115,10 +116,15 @@ class ShellWindow {
   // The shell holds this window's page: in one of the shell's dialogs (any
   // window's: the pages share their web process) or behind a modal child.
   bool PageHeldByShell() const;
+  // The page's dialogs were stopped and its script still raises nothing
+  // else: it never returns to its page, so that page is ended (posted: not
+  // inside the browser's dialog event) and recovered as a hung one.
+  void EndDialogLoop(std::uint64_t document);
 
   Parts parts_;
   RecoveryPolicy recovery_;
   HangWatch hangWatch_;
+  DialogStorm dialogStorm_;
   // Modal children shown over this window now; shared with the handler that
   // shows one, which may outlive the window (it can close during the loop).
   std::shared_ptr<int> modalChildren_ = std::make_shared<int>(0);

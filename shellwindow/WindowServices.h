@@ -12,13 +12,21 @@
 
 class ShellWindow;
 
+// What became of a page's script dialog handed to the dialogs.
+enum class ScriptDialogOutcome {
+  kNotShown,  // no dialog showed (a kind the shell does not show, or one already up)
+  kAnswered,  // shown and answered, or closed
+  kStopped,   // shown, and the operator stopped this page's dialogs with it
+};
+
 struct WindowServices {
   void (*pageMessage)(const platform::TCoreWebView2WebMessageReceivedEventArgs& args,
                       ShellWindow& window) = nullptr;
   void (*newWindowRequest)(platform::TCoreWebView2NewWindowRequestedEventArgs& args,
                            ShellWindow& requester) = nullptr;
-  void (*scriptDialog)(platform::TCoreWebView2ScriptDialogOpeningEventArgs& args,
-                       ShellWindow& owner) = nullptr;
+  // offerStop: the dialog also offers to stop the page's dialogs.
+  ScriptDialogOutcome (*scriptDialog)(platform::TCoreWebView2ScriptDialogOpeningEventArgs& args,
+                                      ShellWindow& owner, bool offerStop) = nullptr;
   void (*openChildWindow)(const nlohmann::json& params, std::int32_t openerNumber,
                           ShellWindow& requester) = nullptr;
   // Whether two addresses have the same origin (protect/Origin.h).

@@ -96,7 +96,10 @@ NativeForm::NativeForm(TForm& form) : form_(form), handle_(form.Handle()) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_decorated(window_, FALSE);  // the shell draws its own frame
   connected_.push_back(GTK_WIDGET(window_));
-  g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKeyPress), this);
+  // After GTK's own handling: the focused widget, and an entry's input
+  // method, take a key first (Escape may close a composition, Enter commit
+  // it); the form answers only the keys that none of them took.
+  g_signal_connect_after(window_, "key-press-event", G_CALLBACK(OnKeyPress), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowState), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(OnConfigure), this);
@@ -177,6 +180,7 @@ void NativeForm::AttachHandlers(Node& node) {
   }
   if (node.control->Kind() == TControlKind::Edit) {
     g_signal_connect(node.native, "changed", G_CALLBACK(OnEntryChanged), &node);
+    g_signal_connect(node.native, "activate", G_CALLBACK(OnEntryActivate), &node);
   } else if (node.control->Kind() == TControlKind::BitBtn) {
     g_signal_connect(node.native, "clicked", G_CALLBACK(OnButtonClicked), &node);
   }
@@ -442,6 +446,16 @@ void NativeForm::OnEntryChanged(GtkEditable* editable, gpointer data) {
   static_cast<TEdit*>(node->control)->UserEdited(gtk_entry_get_text(GTK_ENTRY(editable)));
 }
 
+// An entry takes a plain Enter for itself ("activate"), after its input
+// method has let it pass: it is the form's Enter then.
+void NativeForm::OnEntryActivate(GtkEntry*, gpointer data) {
+  auto* node = static_cast<Node*>(data);
+  if (!node->owner->FormAlive()) return;
+  GdkModifierType state = GdkModifierType(0);
+  gtk_get_current_event_state(&state);
+  node->owner->form_.DialogKey(TDialogKey::Enter, ShiftOf(state), false);
+}
+
 void NativeForm::OnButtonClicked(GtkButton*, gpointer data) {
   auto* node = static_cast<Node*>(data);
   if (!node->owner->FormAlive()) return;
@@ -452,7 +466,7 @@ gboolean NativeForm::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<NativeForm*>(data);
   std::optional<TDialogKey> key = DialogKeyOf(event->keyval);
   if (!key || !self->FormAlive()) return FALSE;
-  // Unhandled, Enter reaches the focused button, which GTK then presses.
+  // A focused button presses itself on a plain Enter before this is reached.
   bool buttonFocused = GTK_IS_BUTTON(gtk_window_get_focus(self->window_));
   return self->form_.DialogKey(*key, ShiftOf(event->state), buttonFocused) ? TRUE : FALSE;
 }

@@ -71,6 +71,7 @@ class NativeForm {
   static gboolean OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer node);
   static void OnRealize(GtkWidget* widget, gpointer node);
   static void OnEntryChanged(GtkEditable* editable, gpointer node);
+  static void OnEntryActivate(GtkEntry* entry, gpointer node);
   static void OnButtonClicked(GtkButton* button, gpointer node);
   static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);

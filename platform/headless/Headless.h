@@ -76,9 +76,9 @@ class HeadlessBackend : public WindowSystem {
   std::size_t WatchCount() const { return watches_.size(); }
 
   // --- the user ---
-  // A dialog key pressed in form, delivered as the desktop does: Enter on a
-  // focused button presses that button unless the form takes the key
-  // (TForm::DialogKey). Answers whether a button was pressed.
+  // A dialog key pressed in form, delivered as the desktop does: the focused
+  // control first (a plain Enter on a focused button presses that button),
+  // then the form (TForm::DialogKey). Answers whether a button was pressed.
   bool SimulateKey(TForm& form, TDialogKey key, TShiftState shift = 0);
   // The user brings a minimised window back (its task-bar entry): it takes
   // back the state it had before it went down.

@@ -217,11 +217,13 @@ bool HeadlessBackend::SimulateKey(TForm& form, TDialogKey key, TShiftState shift
       focusedButton = static_cast<TBitBtn*>(focused);
     }
   }
-  if (form.DialogKey(key, shift, focusedButton != nullptr)) return true;
-  // A focused button takes a plain Enter itself, as the desktop's buttons do.
-  if (key != TDialogKey::Enter || shift != 0 || !focusedButton) return false;
-  focusedButton->FireClick();
-  return true;
+  // The focused control has the key first: a focused button takes a plain
+  // Enter itself, as the desktop's buttons do; the form only what is left.
+  if (key == TDialogKey::Enter && shift == 0 && focusedButton) {
+    focusedButton->FireClick();
+    return true;
+  }
+  return form.DialogKey(key, shift, focusedButton != nullptr);
 }
 
 void HeadlessBackend::SetApplicationTitle(const std::string& title) { applicationTitle = title; }

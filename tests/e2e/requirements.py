@@ -7,6 +7,7 @@ suite never passes by running less.
 Run as a program, it prints what is missing, one per line (nothing when all is there).
 """
 
+import glob
 import os
 import shutil
 import subprocess
@@ -33,6 +34,16 @@ PROGRAMS = {
     "cupsreject": "cups-client",
     "speech-dispatcher": "speech-dispatcher",
     "pdftoppm": "poppler-utils",  # what a printed page shows
+    "fcitx5": "fcitx5",  # typing pinyin into the shell's prompt
+    "fcitx5-remote": "fcitx5",
+    "gdbus": "libglib2.0-bin",  # whether fcitx5 is on the bus yet
+}
+
+# Files the input-method tests need beside the fcitx5 program (in the
+# machine's own library folder).
+FILES = {
+    "/usr/lib/*/fcitx5/libpinyin.so": "fcitx5-chinese-addons",
+    "/usr/lib/*/gtk-3.0/3.0.0/immodules/im-fcitx5.so": "fcitx5-frontend-gtk3",
 }
 
 # Introspection bindings the helpers load with the system's Python (a11y_texts.py
@@ -59,6 +70,7 @@ def missing():
     """What is missing, as "<what> (<package>)" texts."""
     found = [f"{program} ({package})" for program, package in PROGRAMS.items()
              if shutil.which(program) is None]
+    found += [f"{path} ({package})" for path, package in FILES.items() if not glob.glob(path)]
     found += [f"the {name} {version} bindings of {SYSTEM_PYTHON} ({package})"
               for (name, version), package in BINDINGS.items()
               if not _binding_loads(name, version)]

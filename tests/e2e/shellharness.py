@@ -9,6 +9,7 @@ Pieces:
                   as a process on the display
   ShellTestCase   unittest base: one display per class, a fresh server and temp
                   folder per test, artefacts (screenshots, shell output) kept per test
+  InputMethod     fcitx5 with pinyin on a display, for shells that type through it
 
 Environment: SHELL_PROGRAM_DIR (built program folder, default build/station-shell),
 E2E_ARTIFACTS (where screenshots and logs go, default build/e2e-artifacts).
@@ -544,6 +545,9 @@ class ShellCopy:
             XDG_CACHE_HOME=str(self.home_dir / ".cache"),
             XDG_DATA_HOME=str(self.home_dir / ".local/share"),
             LANG="C.UTF-8",
+            # GTK's own key handling, unless a test types through an input method: an
+            # installed input-method module would otherwise be every shell's default.
+            GTK_IM_MODULE="gtk-im-context-simple",
         )
         if not accessible:
             environment["NO_AT_BRIDGE"] = "1"
@@ -579,6 +583,96 @@ class ShellCopy:
                 os.kill(int(speech_pid.read_text().strip()), signal.SIGTERM)
             except (ValueError, ProcessLookupError):
                 pass
+
+
+class InputMethod:
+    """fcitx5 on a display, with a profile of its own: the US keyboard first and pinyin
+    second, switched with fcitx5's trigger key (Ctrl+space). A shell started with
+    client_env() types through it the way GTK's module does without fcitx5's key
+    snooper (as the Wayland module and some IBus set-ups do): the window's key
+    handling sees each key before the input method does."""
+
+    TRIGGER = "ctrl+space"
+    NAME = "org.fcitx.Fcitx5"  # its bus name
+    PROFILE = """[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=pinyin
+
+[Groups/0/Items/0]
+Name=keyboard-us
+Layout=
+
+[Groups/0/Items/1]
+Name=pinyin
+Layout=
+
+[GroupOrder]
+0=Default
+"""
+    # What it needs and no more: the bus and its front end, the X connection, the
+    # two input methods (pinyin needs punctuation) and the candidate window.
+    ADDONS = "dbus,dbusfrontend,xcb,keyboard,pinyin,punctuation,classicui"
+
+    def __init__(self, display, folder, log_path):
+        self.display = display
+        self.folder = Path(folder)
+        self.log_path = Path(log_path)
+        self._proc = None
+        self._log = None
+
+    def start(self):
+        (self.folder / "config" / "fcitx5").mkdir(parents=True, exist_ok=True)
+        (self.folder / "config" / "fcitx5" / "profile").write_text(self.PROFILE, "utf-8")
+        self.log_path.parent.mkdir(parents=True, exist_ok=True)
+        self._log = open(self.log_path, "wb")
+        self._proc = subprocess.Popen(
+            ["fcitx5", "--disable", "all", "--enable", self.ADDONS],
+            env=self._env(), stdout=self._log, stderr=subprocess.STDOUT, start_new_session=True)
+        # Asked by name only once it is on the bus: a call before that would have
+        # the bus start a copy of its own (the bus knows fcitx5 as a service).
+        wait_until(self._on_bus, 20, interval=0.2, what="fcitx5 on the display's bus")
+        return self
+
+    def stop(self):
+        if self._proc and self._proc.poll() is None:
+            self._proc.terminate()
+            try:
+                self._proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self._proc.kill()
+                self._proc.wait()
+        if self._log:
+            self._log.close()
+
+    def _env(self):
+        return self.display.env(HOME=str(self.folder), XDG_CONFIG_HOME=str(self.folder / "config"),
+                                XDG_DATA_HOME=str(self.folder / "data"))
+
+    def _on_bus(self):
+        if self._proc.poll() is not None:
+            raise AssertionError(f"fcitx5 ended (see {self.log_path})")
+        result = subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+             "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", self.NAME],
+            env=self._env(), capture_output=True, text=True, timeout=30)
+        return "true" in result.stdout
+
+    @staticmethod
+    def client_env():
+        """The environment of a shell that types through it, without its key snooper."""
+        return {"GTK_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx", "FCITX_DISABLE_SNOOPER": "1"}
+
+    def state(self):
+        """fcitx5-remote's word on the focused input: 0 none, 1 the keyboard, 2 pinyin."""
+        return subprocess.run(["fcitx5-remote"], env=self._env(), capture_output=True, text=True,
+                              timeout=30).stdout.strip()
+
+    def switch_to_pinyin(self):
+        """Pinyin for the focused input (the trigger key, when it has the keyboard)."""
+        if self.state() != "2":
+            self.display.key(self.TRIGGER)
+        wait_until(lambda: self.state() == "2", 10, interval=0.2, what="pinyin to be on")
 
 
 class ShellTestCase(unittest.TestCase):

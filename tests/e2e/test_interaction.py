@@ -6,11 +6,13 @@ import subprocess
 import time
 import unittest
 
-from shellharness import CONFIG_TOOL, SETTINGS_FILE, ShellTestCase, wait_until
+from shellharness import CONFIG_TOOL, SETTINGS_FILE, InputMethod, ShellTestCase, wait_until
 
 BORDER, BAR_TOP, BAR_HEIGHT, BUTTON_WIDTH = 5, 3, 38, 48
 MAXIMISED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
 RESTORED_SIZE = (800, 600)  # sys.minWidth and sys.minHeight by default
+STOP_OFFER = "阻止此页再显示对话框 (Esc)"
+STORM_GAP = 1.2  # s: more than the second within which the next dialog counts as in a row
 
 
 class DialogTest(ShellTestCase):
@@ -32,6 +34,9 @@ class DialogTest(ShellTestCase):
         ]
         for number, (kind, args, keys, answer) in enumerate(cases):
             with self.subTest(kind=kind, keys=keys):
+                # Each on its own, as an operator's next step: one raised within a
+                # second of the last one closing would be part of a storm.
+                time.sleep(STORM_GAP)
                 server.forget()
                 server.send("main", kind, **args)
                 dialog = self.new_window(proc, [main])
@@ -48,6 +53,102 @@ class DialogTest(ShellTestCase):
                 self.assertEqual({"kind": kind, "value": answer}, got)
                 wait_until(lambda: dialog not in self.display.windows(pid=proc.pid), 10,
                            what="the dialog to hide")
+
+    def test_an_input_method_takes_enter_and_escape_first_in_the_prompt(self):
+        # Chinese typed through fcitx5 without its key snooper: Escape closes the
+        # composition and Enter commits it, and only a key the input method lets
+        # pass answers the prompt.
+        ime = InputMethod(self.display, self.tmp / "input-method",
+                          self.artifacts / "fcitx5.out.txt").start()
+        self.addCleanup(ime.stop)
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        proc = copy.start(self.display, env=InputMethod.client_env())
+        self.wait_ready(server)
+        main = self.main_window(proc)
+        cases = [
+            # keys typed into the prompt, the page's answer
+            (["type:beijing", "Escape", "type:beijing", "space", "Return"], "北京"),
+            (["type:beijing", "Return", "Return"], "beijing"),  # Enter commits the letters
+        ]
+        for number, (keys, answer) in enumerate(cases):
+            with self.subTest(keys=keys):
+                server.forget()
+                server.send("main", "prompt", text="请输入城市", value="")
+                dialog = self.new_window(proc, [main])
+                self.display.activate(dialog)
+                ime.switch_to_pinyin()
+                for key in keys:
+                    if key.startswith("type:"):
+                        self.display.type_text(key[len("type:"):])
+                        if number == 0:
+                            self.screenshot("composing")
+                    else:
+                        self.display.key(key)
+                self.assertEqual({"kind": "prompt", "value": answer},
+                                 server.wait_event("answer", 15)["value"])
+                wait_until(lambda: dialog not in self.display.windows(pid=proc.pid), 10,
+                           what="the dialog to hide")
+
+    def dialog_texts(self, proc):
+        """The texts the shell's own dialog shows now (none while it is hidden)."""
+        for window in self.display.texts_of(proc.pid):
+            if window["title"] == "FMyDialogs":
+                return window["texts"]
+        return []
+
+    def test_a_storm_of_dialogs_is_left_with_enter_and_escape(self):
+        # A page raises an alert again the moment the last one closes: a script that
+        # never returns, or one raised again as each returns. The operator presses
+        # Enter until the dialog offers to stop the page's dialogs, then Escape; within
+        # 15 s of the storm's start the page answers again.
+        for how in ("loop", "chain"):
+            with self.subTest(how=how):
+                server = self.start_server()
+                copy = self.make_copy(f"program-{how}")
+                copy.write_settings(server.origin + "/tolls", selector=4)
+                proc = copy.start(self.display, name=f"shell-{how}", accessible=True)
+                self.wait_ready(server)
+                main = self.main_window(proc)
+                server.forget()
+                server.send("main", "alertStorm", how=how, text="一次又一次")
+                server.wait_event("storming", 10)
+                deadline = time.monotonic() + 15
+
+                def left():
+                    return max(0.5, deadline - time.monotonic())
+                dialog = self.new_window(proc, [main], timeout=left())
+                while True:
+                    texts = wait_until(lambda: self.dialog_texts(proc), left(), interval=0.2,
+                                       what="the shell's dialog")
+                    if STOP_OFFER in texts:
+                        break
+                    self.display.activate(dialog)
+                    self.display.key("Return")
+                    time.sleep(0.3)  # the next one is up
+                # The alert's own button stays beside the offer.
+                self.assertEqual(["O 确 定  ", STOP_OFFER], sorted(texts))
+                self.screenshot(f"storm-{how}-offer")
+                self.display.activate(dialog)
+                self.display.key("Escape")
+                if how == "loop":
+                    # The script never returns to its page: the page is loaded again.
+                    self.wait_ready(server, timeout=left())
+                server.send("main", "value", id="field")
+                self.assertEqual("", server.wait_event("value", left())["value"])
+                self.wait_page_shown(main, timeout=left())  # the splash after a reload has gone
+                self.assertNotIn(dialog, self.display.windows(pid=proc.pid))
+                self.settled_screenshot(f"storm-{how}-back-in-the-page")
+                stopped = self.wait_log(proc, r"^script-dialogs-stopped: ")
+                self.assertRegex(stopped[0], r"^script-dialogs-stopped: main window, after \d+ in a row$")
+                # Once, though the page went on raising them.
+                time.sleep(1)
+                self.assertEqual(1, len(self.wait_log(proc, r"^script-dialogs-stopped: ")))
+                if how == "chain":
+                    self.assertEqual([], server.events("ready"), "the page was not loaded again")
+                copy.stop_all()
+                server.stop()
 
 
 class WindowCommandTest(ShellTestCase):

@@ -37,6 +37,19 @@ const commands = {
   alert: function (c) { alert(c.text); report("answer", { kind: "alert", value: null }); },
   confirm: function (c) { report("answer", { kind: "confirm", value: confirm(c.text) }); },
   prompt: function (c) { report("answer", { kind: "prompt", value: prompt(c.text, c.value) }); },
+  // A storm of alerts: a script that raises one after the other and never
+  // returns ("loop"), or one raised again as each returns ("chain").
+  alertStorm: function (c) {
+    report("storming", c.how).then(function () {
+      if (c.how === "loop") {
+        for (;;) alert(c.text);
+      }
+      (function again() {
+        alert(c.text);
+        setTimeout(again, 0);
+      })();
+    });
+  },
   navigate: function (c) { location.href = absolute(c.url); },
   frame: function (c) {
     const frame = document.createElement("iframe");

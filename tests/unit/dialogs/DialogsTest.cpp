@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "shellwindow/WindowMessages.h"
 #include "childwindow/uwin.h"
+#include "shellwindow/DialogStorm.h"
+#include "shellwindow/WindowMessages.h"
 #include "tests/unit/support/ShellFixture.h"
 
 namespace {
@@ -32,10 +33,12 @@ void LeaveOpen(TFMyDialogs&) {}
 
 class DialogTest : public ShellTest {
  protected:
-  // Raises a script dialog in the main page, answered by answer.
+  // Raises a script dialog in the main page, answered by answer: one on its
+  // own, a while after the last one (never part of a storm).
   TCoreWebView2ScriptDialogOpeningEventArgs Raise(COREWEBVIEW2_SCRIPT_DIALOG_KIND kind,
                                                   const std::string& message, const Answer& answer,
                                                   const std::string& resultText = {}) {
+    Headless().AdvanceTime(DialogStorm::kInARowMs + 1);
     AnswerDialogs([this, answer](TFMyDialogs& dialog) {
       ++showings_;
       answer(dialog);
