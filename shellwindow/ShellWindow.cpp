@@ -2,6 +2,7 @@
 
 #include "platform/system/Log.h"
 #include "shellwindow/BrowserPolicies.h"
+#include "shellwindow/Downloads.h"
 #include "shellwindow/PageScripts.h"
 #include "shellwindow/TitleBar.h"
 #include "shellwindow/WindowMessages.h"
@@ -43,6 +44,7 @@ ShellWindow::ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery)
     WVBrowser1ServerCertificateErrorDetected(b, a);
   };
   browser.OnProcessFailed = [this](TWVBrowser& b, auto& a) { WVBrowser1ProcessFailed(b, a); };
+  browser.OnDownloadStarting = [this](TWVBrowser& b, auto& a) { WVBrowser1DownloadStarting(b, a); };
   browser.OnWebMessageReceived = [this](TWVBrowser& b, auto& a) {
     WVBrowser1WebMessageReceived(b, a);
   };
@@ -171,6 +173,11 @@ void ShellWindow::WVBrowser1ScriptDialogOpening(TWVBrowser&,
     ~Open() { --scriptDialogsOpen; }
   } open;
   handle(args, *this);
+}
+
+void ShellWindow::WVBrowser1DownloadStarting(TWVBrowser&,
+                                             TCoreWebView2DownloadStartingEventArgs& args) {
+  HandleDownloadStarting(args, LogName());
 }
 
 // --- window messages ---
