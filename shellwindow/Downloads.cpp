@@ -24,8 +24,11 @@ constexpr std::int64_t kDownloadLimitBytes = 256LL * 1024 * 1024;
 long NextCodePoint(std::string_view text, std::size_t& i) {
   const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
   const unsigned char first = byte(i);
-  std::size_t length = first < 0x80 ? 1 : (first >> 5) == 0x6 ? 2 : (first >> 4) == 0xE ? 3
-                                     : (first >> 3) == 0x1E ? 4 : 0;
+  std::size_t length = first < 0x80           ? 1
+                       : (first >> 5) == 0x6  ? 2
+                       : (first >> 4) == 0xE  ? 3
+                       : (first >> 3) == 0x1E ? 4
+                                              : 0;
   if (length == 0 || i + length > text.size()) {
     ++i;
     return -1;
@@ -173,8 +176,9 @@ std::int64_t DownloadSizeLimitBytes() {
   if (!text) return kDownloadLimitBytes;
   char* end = nullptr;
   const long long value = std::strtoll(text, &end, 10);
-  return end != text && *end == '\0' && value > 0 && value <= kDownloadLimitBytes ? value
-                                                                                  : kDownloadLimitBytes;
+  return end != text && *end == '\0' && value > 0 && value <= kDownloadLimitBytes
+             ? value
+             : kDownloadLimitBytes;
 }
 
 std::string SizeText(std::int64_t bytes) {
@@ -206,10 +210,9 @@ void HandleDownloadStarting(TCoreWebView2DownloadStartingEventArgs& args,
     // (or the page is); the file's name is what the other site chose.
     LogEvent(LogLevel::Warning, "download-refused",
              windowName + ", " + WordsFor(verdict) + ", from " +
-                 (verdict == DownloadVerdict::kPageNotServers ? "a page of " + HostOf(args.PageUri)
-                                                              : HostOf(args.FrameUri.empty()
-                                                                           ? operation->Uri
-                                                                           : args.FrameUri)));
+                 (verdict == DownloadVerdict::kPageNotServers
+                      ? "a page of " + HostOf(args.PageUri)
+                      : HostOf(args.FrameUri.empty() ? operation->Uri : args.FrameUri)));
     return;
   }
 

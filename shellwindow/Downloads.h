@@ -20,9 +20,9 @@ std::string SafeFileName(std::string_view suggested);
 // Whether a download may go ahead, and if not why (the support log's words).
 enum class DownloadVerdict {
   kAllowed,
-  kPageNotServers,        // the view shows a page of another site (or the shell's own)
-  kFrameOfAnotherSite,    // a frame's own load, the frame not the server's
-  kFileNotServers,        // the file's address is another site's (or has no origin)
+  kPageNotServers,          // the view shows a page of another site (or the shell's own)
+  kFrameOfAnotherSite,      // a frame's own load, the frame not the server's
+  kFileNotServers,          // the file's address is another site's (or has no origin)
   kDataBesideForeignFrame,  // a data: file while a frame of another site is in the page
 };
 const char* WordsFor(DownloadVerdict verdict);

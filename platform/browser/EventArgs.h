@@ -88,8 +88,8 @@ struct TCoreWebView2ServerCertificateErrorDetectedEventArgs {
 class TCoreWebView2DownloadOperation {
  public:
   virtual ~TCoreWebView2DownloadOperation() = default;
-  std::string Uri;                     // the file's address (blob: and data: too)
-  std::string ContentDisposition;      // the response's header, if it had one
+  std::string Uri;                 // the file's address (blob: and data: too)
+  std::string ContentDisposition;  // the response's header, if it had one
   std::string MimeType;
   std::int64_t TotalBytesToReceive = -1;  // -1: unknown
   std::int64_t BytesReceived = 0;

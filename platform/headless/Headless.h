@@ -140,10 +140,10 @@ class HeadlessDownload : public TCoreWebView2DownloadOperation {
   void Cancel() override;
   void SimulateBytesReceived(std::int64_t bytes);
   // The end: State, InterruptReason and (when given) ResultFilePath, then OnStateChanged.
-  void SimulateEnd(COREWEBVIEW2_DOWNLOAD_STATE state,
-                   COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason =
-                       COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE,
-                   const std::string& resultFilePath = {});
+  void SimulateEnd(
+      COREWEBVIEW2_DOWNLOAD_STATE state,
+      COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE,
+      const std::string& resultFilePath = {});
 
  private:
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

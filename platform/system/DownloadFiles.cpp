@@ -81,8 +81,9 @@ std::string NumberedFileName(std::string_view name, int n) {
 std::string DownloadFolderFrom(const char* xdgDownloadDir, std::string_view userDirsText,
                                const std::string& home) {
   const auto usable = [&home](const std::string& folder) {
-    return !folder.empty() && folder.front() == '/' &&
-           WithoutTrailingSlashes(folder) != WithoutTrailingSlashes(home) && folder != "/";
+    const std::string bare = WithoutTrailingSlashes(folder);
+    return !bare.empty() && bare.front() == '/' && bare != "/" &&
+           bare != WithoutTrailingSlashes(home);
   };
   if (xdgDownloadDir != nullptr && usable(xdgDownloadDir)) {
     return WithoutTrailingSlashes(xdgDownloadDir);

@@ -110,7 +110,8 @@ class DownloadRunner::Operation : public TCoreWebView2DownloadOperation {
       }
       const std::string& path = args.ResultFilePath;
       const std::size_t slash = path.rfind('/');
-      op->folder_ = slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
+      op->folder_ =
+          slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
       op->name_ = slash == std::string::npos ? path : path.substr(slash + 1);
       op->ResultFilePath = path;
       op->partPath_ = CreatePartFile(op->folder_, op->name_);
@@ -132,7 +133,8 @@ class DownloadRunner::Operation : public TCoreWebView2DownloadOperation {
   static void OnReceivedData(WebKitDownload* download, guint64, gpointer self) {
     auto* op = static_cast<Operation*>(self);
     if (op->ended_ || op->cancelling_) return;
-    op->BytesReceived = static_cast<std::int64_t>(webkit_download_get_received_data_length(download));
+    op->BytesReceived =
+        static_cast<std::int64_t>(webkit_download_get_received_data_length(download));
     Guarded("download received-data", [&] {
       if (op->OnBytesReceivedChanged) op->OnBytesReceivedChanged(*op);
     });
@@ -145,8 +147,8 @@ class DownloadRunner::Operation : public TCoreWebView2DownloadOperation {
     if (op->cancelling_ || (error && g_error_matches(error, WEBKIT_DOWNLOAD_ERROR,
                                                      WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))) {
       reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED;
-    } else if (error && g_error_matches(error, WEBKIT_DOWNLOAD_ERROR,
-                                        WEBKIT_DOWNLOAD_ERROR_DESTINATION)) {
+    } else if (error &&
+               g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION)) {
       reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_FAILED;
     }
     op->Fail(reason);

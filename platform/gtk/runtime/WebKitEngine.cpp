@@ -172,7 +172,8 @@ WebKitEngine::~WebKitEngine() {
   *self_ = nullptr;
   liveness_.reset();  // before the view it watches
   printer_.reset();   // before the view it prints
-  downloads_.reset();  // its downloads go with the window
+  // The window's downloads go with it.
+  downloads_.reset();
   if (view_) {
     runtime_.ViewDestroyed(view_);
     g_signal_handlers_disconnect_by_data(view_, this);

@@ -1,6 +1,4 @@
 // Where downloads go and how one is put in place without replacing a file.
-#include "platform/system/DownloadFiles.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/system/DownloadFiles.h"
 #include "tests/unit/support/TempFolder.h"
 
 namespace {
@@ -27,8 +26,8 @@ TEST(NumberedFileNameTest, NumbersGoBeforeTheExtension) {
     const char* name;
     int n;
     const char* numbered;
-  } cases[] = {{"report.xlsx", 2, "report (2).xlsx"}, {"README", 3, "README (3)"},
-               {".profile", 2, ".profile (2)"},      {"a.tar.gz", 2, "a.tar (2).gz"},
+  } cases[] = {{"report.xlsx", 2, "report (2).xlsx"},   {"README", 3, "README (3)"},
+               {".profile", 2, ".profile (2)"},         {"a.tar.gz", 2, "a.tar (2).gz"},
                {"月报表.xlsx", 10, "月报表 (10).xlsx"}, {"end.", 2, "end (2)."}};
   for (const auto& c : cases) EXPECT_EQ(NumberedFileName(c.name, c.n), c.numbered) << c.name;
 }

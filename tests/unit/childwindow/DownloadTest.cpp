@@ -2,7 +2,6 @@
 // may save a file, which name and folder it gets, the size limit, and what
 // the operator and the support log are told.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <string>
@@ -33,10 +32,12 @@ TEST(SafeFileNameTest, KeepsNamesAndTakesOutWhatCouldMisleadOrEscape) {
       {".bashrc", "bashrc"},
       {" . .hidden", "hidden"},
       {"a\nb\tc\x7f.txt", "a_b_c_.txt"},
-      {"bad\xff\xfe.csv", "bad__.csv"},                 // not UTF-8
-      {"\xc2\x85x.csv", "_x.csv"},                      // a C1 control
-      {"\xed\xa0\x80.csv", "___.csv"},                  // an encoded surrogate is not UTF-8
-      {"invoice\xe2\x80\xae" "fdp.exe", "invoicefdp.exe"},  // right-to-left override
+      {"bad\xff\xfe.csv", "bad__.csv"},  // not UTF-8
+      {"\xc2\x85x.csv", "_x.csv"},       // a C1 control
+      {"\xed\xa0\x80.csv", "___.csv"},   // an encoded surrogate is not UTF-8
+      {"invoice\xe2\x80\xae"
+       "fdp.exe",
+       "invoicefdp.exe"},  // right-to-left override
       {"name. ", "name."},
       {"", "下载文件"},
       {"...", "下载文件"},
@@ -71,37 +72,82 @@ constexpr char kServerPage[] = "http://127.0.0.1:17841/tolls/list.html";
 constexpr char kServerFile[] = "http://127.0.0.1:17841/tolls/export?month=3";
 constexpr char kOtherFile[] = "http://127.0.0.1:9000/x.xlsx";
 
-bool IsTestServer(std::string_view uri) {
-  return uri.substr(0, 23) == "http://127.0.0.1:17841/";
-}
+bool IsTestServer(std::string_view uri) { return uri.substr(0, 23) == "http://127.0.0.1:17841/"; }
 
 TEST(JudgeDownloadTest, OnlyTheServersDocumentsSaveFiles) {
   const Origin cases[] = {
       {"the page's own file", kServerPage, kServerFile, "", {}, DownloadVerdict::kAllowed},
-      {"a report the page made", kServerPage, "blob:http://127.0.0.1:17841/5e1d", "", {},
+      {"a report the page made",
+       kServerPage,
+       "blob:http://127.0.0.1:17841/5e1d",
+       "",
+       {},
        DownloadVerdict::kAllowed},
-      {"a data: report, frames all the server's", kServerPage, "data:text/csv,a",
-       "", {"http://127.0.0.1:17841/tolls/frame.html"}, DownloadVerdict::kAllowed},
-      {"the server's own frame", kServerPage, kServerFile, kServerFile, {},
+      {"a data: report, frames all the server's",
+       kServerPage,
+       "data:text/csv,a",
+       "",
+       {"http://127.0.0.1:17841/tolls/frame.html"},
        DownloadVerdict::kAllowed},
-      {"a frame of another site", kServerPage, kOtherFile, kOtherFile, {kOtherFile},
+      {"the server's own frame",
+       kServerPage,
+       kServerFile,
+       kServerFile,
+       {},
+       DownloadVerdict::kAllowed},
+      {"a frame of another site",
+       kServerPage,
+       kOtherFile,
+       kOtherFile,
+       {kOtherFile},
        DownloadVerdict::kFrameOfAnotherSite},
-      {"a blob: frame of another site", kServerPage, "blob:http://127.0.0.1:9000/u",
-       "blob:http://127.0.0.1:9000/u", {}, DownloadVerdict::kFrameOfAnotherSite},
-      {"a data: frame", kServerPage, "data:text/csv,a", "data:text/csv,a", {},
+      {"a blob: frame of another site",
+       kServerPage,
+       "blob:http://127.0.0.1:9000/u",
+       "blob:http://127.0.0.1:9000/u",
+       {},
        DownloadVerdict::kFrameOfAnotherSite},
-      {"a data: file beside another site's frame", kServerPage, "data:text/csv,a", "",
+      {"a data: frame",
+       kServerPage,
+       "data:text/csv,a",
+       "data:text/csv,a",
+       {},
+       DownloadVerdict::kFrameOfAnotherSite},
+      {"a data: file beside another site's frame",
+       kServerPage,
+       "data:text/csv,a",
+       "",
        {"http://127.0.0.1:17841/tolls/f.html", "http://127.0.0.1:9000/ad.html"},
        DownloadVerdict::kDataBesideForeignFrame},
-      {"another site's blob", kServerPage, "blob:http://127.0.0.1:9000/u", "", {},
+      {"another site's blob",
+       kServerPage,
+       "blob:http://127.0.0.1:9000/u",
+       "",
+       {},
        DownloadVerdict::kFileNotServers},
-      {"a link to another site's file", kServerPage, kOtherFile, "", {},
+      {"a link to another site's file",
+       kServerPage,
+       kOtherFile,
+       "",
+       {},
        DownloadVerdict::kFileNotServers},
-      {"a file: address", kServerPage, "file:///etc/passwd", "", {},
+      {"a file: address",
+       kServerPage,
+       "file:///etc/passwd",
+       "",
+       {},
        DownloadVerdict::kFileNotServers},
-      {"another site's page", "http://127.0.0.1:9000/", kServerFile, "", {},
+      {"another site's page",
+       "http://127.0.0.1:9000/",
+       kServerFile,
+       "",
+       {},
        DownloadVerdict::kPageNotServers},
-      {"the offline page", kStringDocumentSource, "data:text/csv,a", "", {},
+      {"the offline page",
+       kStringDocumentSource,
+       "data:text/csv,a",
+       "",
+       {},
        DownloadVerdict::kPageNotServers},
   };
   for (const Origin& c : cases) {
@@ -123,7 +169,7 @@ TEST(DownloadSizeLimitTest, TheTestKnobOnlyShortensIt) {
     const char* knob;
     std::int64_t limit;
   } cases[] = {{nullptr, limit}, {"65536", 65536}, {"999999999999", limit},
-               {"0", limit},     {"-5", limit},     {"12kB", limit}};
+               {"0", limit},     {"-5", limit},    {"12kB", limit}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.knob ? c.knob : "unset");
     ScopedEnv knob("STATION_SHELL_TEST_DOWNLOAD_LIMIT_BYTES", c.knob);
@@ -198,9 +244,9 @@ TEST_F(DownloadTest, AnotherSitesFileIsCancelledAndLoggedWithoutAWord) {
   EXPECT_TRUE(args.Cancel);
   Headless().RunPending();
   EXPECT_TRUE(Headless().messageBoxes.empty());
-  EXPECT_EQ(Logged("download-refused"),
-            std::vector<std::string>{
-                "main window, the file is not the server's, from 127.0.0.1:9000"});
+  EXPECT_EQ(
+      Logged("download-refused"),
+      std::vector<std::string>{"main window, the file is not the server's, from 127.0.0.1:9000"});
   struct stat info {};
   EXPECT_NE(stat(folder_.c_str(), &info), 0) << "nothing is made for a refused file";
 }
@@ -254,9 +300,8 @@ TEST_F(DownloadTest, AFailedDownloadTellsTheOperatorWhich) {
     ASSERT_FALSE(Start(MainEngine(), download, "r.pdf").Cancel);
     download.SimulateEnd(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED, c.reason);
     Headless().RunPending();
-    EXPECT_EQ(Headless().messageBoxes,
-              std::vector<std::string>{"文件下载失败：r.pdf\n" + c.words + "\n下载文件夹：" +
-                                       folder_});
+    EXPECT_EQ(Headless().messageBoxes, std::vector<std::string>{"文件下载失败：r.pdf\n" + c.words +
+                                                                "\n下载文件夹：" + folder_});
   }
 }
 
@@ -266,8 +311,9 @@ TEST_F(DownloadTest, AFolderThatCannotBeMadeFailsAtOnce) {
   HeadlessDownload download;
   EXPECT_TRUE(Start(MainEngine(), download, "r.pdf").Cancel);
   Headless().RunPending();
-  EXPECT_EQ(Headless().messageBoxes,
-            std::vector<std::string>{"文件下载失败：r.pdf\n无法写入下载文件夹\n下载文件夹：" + file});
+  EXPECT_EQ(
+      Headless().messageBoxes,
+      std::vector<std::string>{"文件下载失败：r.pdf\n无法写入下载文件夹\n下载文件夹：" + file});
 }
 
 }  // namespace
