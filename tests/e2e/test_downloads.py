@@ -4,10 +4,9 @@ is told where each one went or that it failed. The page stays as it was."""
 
 import os
 import stat
-import time
 import unittest
 
-from shellharness import SCREEN, ShellTestCase, support_log, wait_until
+from shellharness import SCREEN, ShellTestCase, wait_until
 
 DONE = "文件已下载："
 FAILED = "文件下载失败："
@@ -36,16 +35,17 @@ class DownloadTest(ShellTestCase):
     def files(self):
         return sorted(os.listdir(self.folder)) if self.folder.exists() else []
 
-    def message_boxes(self):
+    def message_boxes(self, others=()):
+        """The shell's small windows (its message boxes), but for the others given."""
         return [w for w in self.display.windows(pid=self.proc.pid)
-                if self.display.geometry(w)[2] < SCREEN[0] // 2]
+                if self.display.geometry(w)[2] < SCREEN[0] // 2 and w not in others]
 
-    def dismiss_box(self):
-        box = wait_until(lambda: (self.message_boxes() or [None])[0], 10,
+    def dismiss_box(self, others=()):
+        box = wait_until(lambda: (self.message_boxes(others) or [None])[0], 10,
                          what="the message box window")
         self.display.activate(box)
         self.display.key("Return")
-        wait_until(lambda: not self.message_boxes(), 10, what="the message box to close")
+        wait_until(lambda: not self.message_boxes(others), 10, what="the message box to close")
 
     def assert_page_still_there(self, window="main"):
         """The page that started the download still runs (no offline or error page)."""
@@ -122,10 +122,10 @@ class DownloadTest(ShellTestCase):
 
     def test_a_child_window_downloads_under_the_same_rules(self):
         self.start_shell()
-        self.open_child(self.server, self.proc, "c1", "明细窗口", w=60, h=40)
+        child = self.open_child(self.server, self.proc, "c1", "明细窗口", w=60, h=40)
         self.server.send("c1", "navigate", url=self.attachment(self.server, "明细.xlsx"))
         self.wait_message_box(self.proc, DONE + "明细.xlsx", prefix=True)
-        self.dismiss_box()
+        self.dismiss_box(others=[child])
         self.assertEqual(["明细.xlsx"], self.files())
         self.assert_page_still_there("c1")
         self.wait_log(self.proc, "^download-finished: child window 2, 明细.xlsx")
