@@ -2,6 +2,7 @@
 
 #include "bridge/NewWindowRequest.h"
 #include "bridge/PageMessage.h"
+#include "bridge/SenderCheck.h"
 #include "childwindow/uwin.h"
 #include "dialogs/uMyDialogs.h"
 #include "mainwindow/uMain.h"
@@ -10,12 +11,13 @@
 
 void CreateShellForms(platform::TApplication& application) {
   // What every window hands on: its page's messages, new-window requests and
-  // dialogs, and the child windows its page opens; and the origin rule.
+  // dialogs, and the child windows its page opens; and the origin rules.
   SetWindowServices({.pageMessage = &HandlePageMessage,
                      .newWindowRequest = &HandleNewWindowRequest,
                      .scriptDialog = &HandleScriptDialog,
                      .openChildWindow = &OpenChildWindow,
-                     .sameOrigin = &SameOrigin});
+                     .sameOrigin = &SameOrigin,
+                     .isServerDocument = &IsServerDocument});
   FMain = application.CreateForm<TFMain>();
   FMyDialogs = application.CreateForm<TFMyDialogs>();
 }

@@ -19,3 +19,11 @@ bool IsTrustedSender(const std::string& sourceUri) {
     return false;
   }
 }
+
+bool IsServerDocument(std::string_view uri) {
+  try {
+    return IsServerOrigin(std::string(uri), Settings().sys.bul, Settings().sys.bu);
+  } catch (const Exception&) {
+    return false;
+  }
+}

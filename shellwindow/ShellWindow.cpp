@@ -3,6 +3,7 @@
 #include "platform/system/Log.h"
 #include "platform/toolkit/WindowSystem.h"
 #include "shellwindow/BrowserPolicies.h"
+#include "shellwindow/Downloads.h"
 #include "shellwindow/PageScripts.h"
 #include "shellwindow/TitleBar.h"
 #include "shellwindow/WindowMessages.h"
@@ -44,6 +45,7 @@ ShellWindow::ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery)
     WVBrowser1ServerCertificateErrorDetected(b, a);
   };
   browser.OnProcessFailed = [this](TWVBrowser& b, auto& a) { WVBrowser1ProcessFailed(b, a); };
+  browser.OnDownloadStarting = [this](TWVBrowser& b, auto& a) { WVBrowser1DownloadStarting(b, a); };
   browser.OnWebMessageReceived = [this](TWVBrowser& b, auto& a) {
     WVBrowser1WebMessageReceived(b, a);
   };
@@ -206,6 +208,11 @@ void ShellWindow::EndDialogLoop(std::uint64_t document) {
       window->Browser().TerminateRenderProcess();
     }
   });
+}
+
+void ShellWindow::WVBrowser1DownloadStarting(TWVBrowser&,
+                                             TCoreWebView2DownloadStartingEventArgs& args) {
+  HandleDownloadStarting(args, LogName());
 }
 
 // --- window messages ---

@@ -85,6 +85,9 @@ class ShellWindow {
       platform::TCoreWebView2ServerCertificateErrorDetectedEventArgs& args);
   void WVBrowser1ProcessFailed(platform::TWVBrowser& sender,
                                platform::TCoreWebView2ProcessFailedEventArgs& args);
+  // Every window's downloads follow one rule (Downloads.h).
+  void WVBrowser1DownloadStarting(platform::TWVBrowser& sender,
+                                  platform::TCoreWebView2DownloadStartingEventArgs& args);
   void WMFocusPage(platform::TMessage& msg);
   void WMShowChildModal(platform::TMessage& msg);
 

@@ -31,6 +31,9 @@ struct WindowServices {
                           ShellWindow& requester) = nullptr;
   // Whether two addresses have the same origin (protect/Origin.h).
   bool (*sameOrigin)(std::string_view a, std::string_view b) = nullptr;
+  // Whether an address has the server's origin (false when the server
+  // address cannot be decoded).
+  bool (*isServerDocument)(std::string_view uri) = nullptr;
 };
 
 // The services of this run; each is null until start-up sets them.

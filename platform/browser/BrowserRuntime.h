@@ -43,6 +43,10 @@ class BrowserEngineEvents {
   // RENDER_PROCESS_UNRESPONSIVE): raised again every few seconds for as long
   // as it does not, as WebView2 does; the page stays.
   virtual void EngineProcessFailed(TCoreWebView2ProcessFailedEventArgs& args) = 0;
+  // A page of the view is about to download a file: the handler says where
+  // it goes, or cancels it (args.ResultFilePath, args.Cancel are read when
+  // this returns).
+  virtual void EngineDownloadStarting(TCoreWebView2DownloadStartingEventArgs& args) = 0;
 };
 
 using PrintCompletedHandler = std::function<void(COREWEBVIEW2_PRINT_STATUS status)>;

@@ -1,8 +1,11 @@
 #pragma once
 // Event arguments of the browser component, shaped after WebView2's: the
 // handlers read and write the same members. Texts are UTF-8.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/browser/WebView2Types.h"
 
@@ -77,6 +80,49 @@ struct TCoreWebView2ServerCertificateErrorDetectedEventArgs {
   COREWEBVIEW2_WEB_ERROR_STATUS ErrorStatus = COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID;
   COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION Action =
       COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_DEFAULT;
+};
+
+// One download (ICoreWebView2DownloadOperation), owned by the backend from
+// DownloadStarting until its state has left IN_PROGRESS and OnStateChanged
+// has returned; the handlers run on the user-interface thread.
+class TCoreWebView2DownloadOperation {
+ public:
+  virtual ~TCoreWebView2DownloadOperation() = default;
+  std::string Uri;                 // the file's address (blob: and data: too)
+  std::string ContentDisposition;  // the response's header, if it had one
+  std::string MimeType;
+  std::int64_t TotalBytesToReceive = -1;  // -1: unknown
+  std::int64_t BytesReceived = 0;
+  // Where the file is once COMPLETED: the path asked for, or "name (2).ext"
+  // beside it when that name was taken meanwhile; a file is never replaced.
+  std::string ResultFilePath;
+  COREWEBVIEW2_DOWNLOAD_STATE State = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+  COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON InterruptReason =
+      COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+  // Stops it: INTERRUPTED (USER_CANCELED) follows, from the loop, and what
+  // was written is removed. Nothing once it has ended.
+  virtual void Cancel() = 0;
+  std::function<void(TCoreWebView2DownloadOperation&)> OnBytesReceivedChanged;
+  std::function<void(TCoreWebView2DownloadOperation&)> OnStateChanged;  // once, at the end
+};
+
+struct TCoreWebView2DownloadStartingEventArgs {
+  TCoreWebView2DownloadOperation* DownloadOperation = nullptr;  // owned by the backend
+  // Set by the handler: nothing is written, and no state change follows.
+  bool Cancel = false;
+  bool Handled = false;  // kept for the shape: the backends show no download window
+  // The file to write. Left empty, the download is cancelled: a backend never
+  // saves into a folder of its own choice.
+  std::string ResultFilePath;
+  // Not in WebView2, whose event does not say which document started it:
+  std::string SuggestedFileName;  // as the server or the page named it, unchecked
+  std::string PageUri;            // the address of the view's page (its top document)
+  // For a frame's own load that turned into this download: the frame's
+  // address (the file would have been its document). Empty when the page or
+  // one of its frames started it (a link, <a download>, the top document's load).
+  std::string FrameUri;
+  // The addresses every frame of the page has loaded since the page did.
+  std::vector<std::string> FrameUris;
 };
 
 }  // namespace platform

@@ -262,4 +262,13 @@ void TWVBrowser::EngineProcessFailed(TCoreWebView2ProcessFailedEventArgs& args) 
   });
 }
 
+// Without a handler nothing is downloaded: the browser's default would save
+// any page's file without a word.
+void TWVBrowser::EngineDownloadStarting(TCoreWebView2DownloadStartingEventArgs& args) {
+  args.Cancel = true;
+  if (!OnDownloadStarting) return;
+  args.Cancel = false;
+  SafeCall([this, &args] { OnDownloadStarting(*this, args); });
+}
+
 }  // namespace platform

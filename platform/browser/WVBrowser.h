@@ -96,6 +96,7 @@ class TWVBrowser : private BrowserEngineEvents {
   std::function<void(TWVBrowser&, TCoreWebView2ServerCertificateErrorDetectedEventArgs&)>
       OnServerCertificateErrorDetected;
   std::function<void(TWVBrowser&, TCoreWebView2ProcessFailedEventArgs&)> OnProcessFailed;
+  std::function<void(TWVBrowser&, TCoreWebView2DownloadStartingEventArgs&)> OnDownloadStarting;
 
   // The engine behind the component (null before CreateBrowserIn): for
   // backends and tests.
@@ -114,6 +115,7 @@ class TWVBrowser : private BrowserEngineEvents {
   void EngineServerCertificateErrorDetected(
       TCoreWebView2ServerCertificateErrorDetectedEventArgs& args) override;
   void EngineProcessFailed(TCoreWebView2ProcessFailedEventArgs& args) override;
+  void EngineDownloadStarting(TCoreWebView2DownloadStartingEventArgs& args) override;
   void SettingsChanged();
 
   std::unique_ptr<BrowserEngine> engine_;

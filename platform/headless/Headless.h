@@ -142,6 +142,25 @@ class HeadlessBackend : public WindowSystem {
   std::map<THandle, std::string> focused_;                // each form's focused control
 };
 
+// A download as a test drives it: the shell's handlers see it as the
+// backend's operation; the test fires its progress and its end.
+class HeadlessDownload : public TCoreWebView2DownloadOperation {
+ public:
+  ~HeadlessDownload() override { *alive_ = false; }
+  int cancels = 0;  // Cancel calls
+  // INTERRUPTED (USER_CANCELED) follows at the next turn of the loop, once.
+  void Cancel() override;
+  void SimulateBytesReceived(std::int64_t bytes);
+  // The end: State, InterruptReason and (when given) ResultFilePath, then OnStateChanged.
+  void SimulateEnd(
+      COREWEBVIEW2_DOWNLOAD_STATE state,
+      COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE,
+      const std::string& resultFilePath = {});
+
+ private:
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
 // What a test reads back of one browser, and the events it can fire.
 class HeadlessBrowserEngine : public BrowserEngine {
  public:
@@ -203,6 +222,11 @@ class HeadlessBrowserEngine : public BrowserEngine {
   // The view's web process does not answer: one report, as the engine
   // raises it every few seconds while that lasts.
   void SimulateProcessUnresponsive();
+  // The page starts download (which must outlive its end): args as the
+  // engine fills them (PageUri: the current address when empty); answers
+  // them as the handler left them.
+  TCoreWebView2DownloadStartingEventArgs SimulateDownloadStarting(
+      HeadlessDownload& download, TCoreWebView2DownloadStartingEventArgs args = {});
   // The address the engine shows (last navigation).
   std::string CurrentUri() const;
 

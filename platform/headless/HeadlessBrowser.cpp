@@ -231,3 +231,42 @@ HeadlessBrowserEngine& EngineOf(TWVBrowser& browser) {
 }
 
 }  // namespace platform::headless
+
+namespace platform::headless {
+
+void HeadlessDownload::Cancel() {
+  ++cancels;
+  if (State != COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS || cancels > 1) return;
+  HeadlessBackend::Instance().Post([this, alive = alive_] {
+    if (*alive && State == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) {
+      SimulateEnd(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
+                  COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED);
+    }
+  });
+}
+
+void HeadlessDownload::SimulateBytesReceived(std::int64_t bytes) {
+  BytesReceived = bytes;
+  if (OnBytesReceivedChanged) SafeCall([this] { OnBytesReceivedChanged(*this); });
+}
+
+void HeadlessDownload::SimulateEnd(COREWEBVIEW2_DOWNLOAD_STATE state,
+                                   COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason,
+                                   const std::string& resultFilePath) {
+  State = state;
+  InterruptReason = reason;
+  if (!resultFilePath.empty()) ResultFilePath = resultFilePath;
+  if (OnStateChanged) SafeCall([this] { OnStateChanged(*this); });
+}
+
+TCoreWebView2DownloadStartingEventArgs HeadlessBrowserEngine::SimulateDownloadStarting(
+    HeadlessDownload& download, TCoreWebView2DownloadStartingEventArgs args) {
+  args.DownloadOperation = &download;
+  if (args.PageUri.empty()) args.PageUri = currentUri_;
+  operations.push_back("DownloadStarting " + download.Uri);
+  events_.EngineDownloadStarting(args);
+  if (!args.Cancel && !args.ResultFilePath.empty()) download.ResultFilePath = args.ResultFilePath;
+  return args;
+}
+
+}  // namespace platform::headless

@@ -344,6 +344,9 @@ class PollingHandler(demo_server.DemoHandler):
             self.close_connection = True
             return
         url = urllib.parse.urlsplit(self.path)
+        if url.path.endswith("/e2e/attachment"):
+            self._attachment(urllib.parse.parse_qs(url.query))
+            return
         if url.path.endswith("/e2e/slow.html"):
             self.server.request_log.add({"time": time.time(), "method": "GET", "path": self.path,
                                          "ua": self.headers.get("User-Agent", "")})
@@ -363,6 +366,37 @@ class PollingHandler(demo_server.DemoHandler):
             self.wfile.write(content[len(head):])
             return
         super().do_GET()
+
+    def _attachment(self, query):
+        """<app>/e2e/attachment?name=N&size=S[&chunked=1]: S bytes ("0123456789" over and
+        over) as an attachment named N, with a Content-Length unless chunked."""
+        self.server.request_log.add({"time": time.time(), "method": "GET", "path": self.path,
+                                     "ua": self.headers.get("User-Agent", "")})
+        name = query.get("name", ["report.xlsx"])[0]
+        size = int(query.get("size", ["1000"])[0])
+        chunked = query.get("chunked", ["0"])[0] == "1"
+        self.send_response(200)
+        self.send_header("Content-Type", "application/vnd.ms-excel")
+        # A name beyond ASCII goes as servers send it: percent-encoded UTF-8 (RFC 6266).
+        self.send_header("Content-Disposition", f'attachment; filename="{name}"' if name.isascii()
+                         else "attachment; filename*=UTF-8''" + urllib.parse.quote(name))
+        self.send_header("Cache-Control", "no-store")
+        if chunked:
+            self.send_header("Transfer-Encoding", "chunked")
+        else:
+            self.send_header("Content-Length", str(size))
+        self.end_headers()
+        block = b"0123456789" * 6554
+        sent = 0
+        try:
+            while sent < size:
+                part = block[:min(len(block), size - sent)]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(part), part) if chunked else part)
+                sent += len(part)
+            if chunked:
+                self.wfile.write(b"0\r\n\r\n")
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the shell stopped it
 
     def handle_api(self, name, method, url, body):
         if name == "next":

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/gtk/runtime/AssetUris.h"
+#include "platform/gtk/runtime/DownloadRunner.h"
 #include "platform/gtk/runtime/KeyMapping.h"
 #include "platform/gtk/runtime/LivenessWatch.h"
 #include "platform/gtk/runtime/NavigationErrors.h"
@@ -156,6 +157,7 @@ void WebKitEngine::CreateView() {
   liveness_->SetDefaultScriptDialogs(defaultScriptDialogs_);
   navigations_.SetAnswerLimit(NavigationAnswerLimitMs(),
                               [this] { webkit_web_view_stop_loading(view_); });
+  downloads_ = std::make_unique<DownloadRunner>(view_, events_);  // its handlers first
   AttachHandlers();
   if (!gtk_widget_in_destruction(host_)) gtk_container_add(GTK_CONTAINER(host_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
@@ -170,6 +172,8 @@ WebKitEngine::~WebKitEngine() {
   *self_ = nullptr;
   liveness_.reset();  // before the view it watches
   printer_.reset();   // before the view it prints
+  // The window's downloads go with it.
+  downloads_.reset();
   if (view_) {
     runtime_.ViewDestroyed(view_);
     g_signal_handlers_disconnect_by_data(view_, this);

@@ -19,6 +19,7 @@
 
 namespace platform::webkit {
 
+class DownloadRunner;
 class LivenessWatch;
 class PrintRenderer;
 class WebKitRuntime;
@@ -96,6 +97,7 @@ class WebKitEngine : public BrowserEngine {
   std::map<std::string, std::string> hostFolders_;  // lower-case host -> folder
   std::unique_ptr<PrintRenderer> printer_;          // made with the view
   std::unique_ptr<LivenessWatch> liveness_;         // made with the view
+  std::unique_ptr<DownloadRunner> downloads_;       // made with the view
   // The page as it stood when it posted the message being handled, if that
   // is a Print (see PrintSnapshot.h).
   std::optional<PrintSnapshot> postedSnapshot_;

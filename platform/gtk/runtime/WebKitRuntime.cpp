@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/gtk/runtime/AssetUris.h"
+#include "platform/gtk/runtime/DownloadRunner.h"
 #include "platform/gtk/runtime/MemoryLimits.h"
 #include "platform/gtk/runtime/PrintFonts.h"
 #include "platform/gtk/runtime/WebKitCompat.h"
@@ -164,6 +165,9 @@ void WebKitRuntime::CreateContext() {
 
   webkit_web_context_set_web_extensions_directory(context_, extensionsFolder_.c_str());
   g_signal_connect(context_, "initialize-web-extensions", G_CALLBACK(InitializeWebProcess), this);
+  // Every download goes to the shell, never to WebKit's own folder.
+  g_signal_connect(context_, "download-started", G_CALLBACK(DownloadRunner::OnDownloadStarted),
+                   nullptr);
   EnableSandbox();
 }
 

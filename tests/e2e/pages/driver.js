@@ -80,6 +80,16 @@ const commands = {
       show(i + 1 < c.items.length ? c.items[i + 1] : c.after);
     }
   },
+  // A report made in the page and saved as report exporters do it.
+  saveBlob: function (c) {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([c.text], { type: "text/csv" }));
+    link.download = c.name;
+    document.body.appendChild(link);
+    link.click();
+    report("saved", c.name);
+  },
+  ping: function () { report("pong", location.pathname); },
   image: function (c) {
     const image = document.createElement("img");
     image.src = c.url;
