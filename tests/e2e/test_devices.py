@@ -420,12 +420,17 @@ class PrintTest(ShellTestCase):
         before = rss_kb(proc.pid)
         server.forget()
         server.send("main", "printLoop", count=200)
-        wait_until(lambda: len(server.events("printed")) >= 200, 90, interval=0.5,
-                   what="every print to be answered")
+        peak = [before]
+
+        def answered():
+            peak[0] = max(peak[0], rss_kb(proc.pid))
+            return len(server.events("printed")) >= 200
+        wait_until(answered, 90, interval=0.2, what="every print to be answered")
         answers = [e["value"] for e in server.events("printed")]
         after = rss_kb(proc.pid)
         print(f"\nprint loop: {answers.count('ok')} ok, {answers.count(PRINT_FAILED)} refused; "
-              f"user-interface process {before // 1024} MB before, {after // 1024} MB after")
+              f"user-interface process {before // 1024} MB before, at most {peak[0] // 1024} MB "
+              f"meanwhile, {after // 1024} MB after")
         self.assertEqual(200, len(answers))
         self.assertGreaterEqual(answers.count("ok"), 1)
         self.assertGreaterEqual(answers.count(PRINT_FAILED), 150)
@@ -433,7 +438,7 @@ class PrintTest(ShellTestCase):
         self.assertGreaterEqual(len(refusals), 1)
         self.assertLessEqual(len(refusals), answers.count("ok"), "a refusal line per print")
         # 200 snapshots of 2 MB held would be 400 MB; the queue holds 8 at most.
-        self.assertLess(after - before, 150 * 1024, "the shell grew with the refused prints")
+        self.assertLess(peak[0] - before, 150 * 1024, "the shell grew with the refused prints")
 
     def test_a_snapshot_over_its_limit_is_answered_at_once(self):
         """A page of 33 MB (over the 32 MiB a snapshot may have) hears the failure at
