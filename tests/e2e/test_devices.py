@@ -450,8 +450,10 @@ class PrintTest(ShellTestCase):
         server.wait_event("bulk", 30)
         server.forget()
         server.send("main", "post", msg={"do": "Print", "Print": {}})
-        self.assertEqual(PRINT_FAILED, server.wait_event("printed", 15)["value"])
-        self.wait_log(proc, "print: refused, the page's snapshot is over its limit", timeout=5)
+        # Never queued: no print view, no job's limit (a 33 MB snapshot takes a few
+        # seconds to make on a loaded machine).
+        self.assertEqual(PRINT_FAILED, server.wait_event("printed", 30)["value"])
+        self.wait_log(proc, "print: refused, the page's snapshot is over its limit", timeout=10)
         server.send("main", "bulk", kb=0)
         server.wait_event("bulk", 20)
         server.forget()
