@@ -37,12 +37,41 @@ COREWEBVIEW2_PRINT_STATUS DestinationStatus(const std::optional<PrintDestination
   return COREWEBVIEW2_PRINT_STATUS_SUCCEEDED;
 }
 
-PrintQueue::PrintQueue(PrintDestinations& destinations, PrintQueueHooks hooks, int limitMs)
-    : destinations_(destinations), hooks_(std::move(hooks)), limitMs_(limitMs) {}
+PrintQueue::PrintQueue(PrintDestinations& destinations, PrintQueueHooks hooks, int limitMs,
+                       std::size_t maxJobs)
+    : destinations_(destinations), hooks_(std::move(hooks)), limitMs_(limitMs), maxJobs_(maxJobs) {}
+
+void PrintQueue::Refuse(PrintRefusal why, PrintCompletedHandler done) {
+  const bool queueFull = why == PrintRefusal::kQueueFull;
+  std::size_t& refused = queueFull ? refusedQueueFull_ : refusedTooLarge_;
+  if (refused++ == 0 && hooks_.warn) {
+    hooks_.warn(queueFull ? "refused, the queue already holds " + std::to_string(maxJobs_) + " jobs"
+                          : std::string("refused, the page's snapshot is over its limit"));
+  }
+  if (done) {
+    hooks_.later([done = std::move(done)] { done(COREWEBVIEW2_PRINT_STATUS_OTHER_ERROR); });
+  }
+}
+
+void PrintQueue::EndRefusals() {
+  auto report = [this](std::size_t& refused, const char* why) {
+    if (refused > 1 && hooks_.warn) {
+      hooks_.warn(std::to_string(refused - 1) + " more refused " + why);
+    }
+    refused = 0;
+  };
+  report(refusedQueueFull_, "while the queue was full");
+  report(refusedTooLarge_, "for a snapshot over its limit");
+}
 
 void PrintQueue::Add(const TCoreWebView2PrintSettings& settings, const std::string& title,
                      PdfRenderer render, PrintCompletedHandler done,
                      std::function<void()> abandon) {
+  if (jobs_.size() >= maxJobs_) {
+    Refuse(PrintRefusal::kQueueFull, std::move(done));
+    return;
+  }
+  EndRefusals();
   jobs_.push_back(
       Job{nextSerial_++, settings, title, std::move(render), std::move(done), std::move(abandon)});
   // Started from the loop, so that even an at-once answer never comes
@@ -127,7 +156,7 @@ void PrintQueue::Rendered(std::uint64_t serial, const PrintDestination& destinat
 void PrintQueue::TimedOut(std::uint64_t serial) {
   if (!Current(serial)) return;  // it ended in time
   if (hooks_.warn) {
-    hooks_.warn("print: the job did not end within " + std::to_string(limitMs_ / 1000) + " s");
+    hooks_.warn("the job did not end within " + std::to_string(limitMs_ / 1000) + " s");
   }
   Job& job = jobs_.front();
   if (job.rendering && job.abandon) job.abandon();

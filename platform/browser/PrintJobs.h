@@ -54,6 +54,18 @@ COREWEBVIEW2_PRINT_STATUS DestinationStatus(const std::optional<PrintDestination
 // loading, a print system that never answers), and the next job runs.
 inline constexpr int kPrintJobLimitMs = 30000;
 
+// The most jobs the queue holds, the one being made included. A desk prints a
+// receipt or two at a time; eight is minutes of a busy desk's work at the
+// printer, and it bounds what a page posting Print in a loop can make the
+// shell hold (each job keeps its page's snapshot until it is printed).
+inline constexpr std::size_t kMaxQueuedPrintJobs = 8;
+
+// Why a Print was answered at once without a job.
+enum class PrintRefusal {
+  kQueueFull,         // the queue already holds kMaxQueuedPrintJobs
+  kSnapshotTooLarge,  // the page's snapshot was over its limit
+};
+
 // The printer side. Called away from the user-interface thread.
 class PrintDestinations {
  public:
@@ -87,14 +99,15 @@ struct PrintQueueHooks {
   // Removes a rendered document once the print system has had it (called
   // away from the user-interface thread, after the submission).
   std::function<void(const std::string& pdfPath)> discard;
-  // Writes a warning for the support log (a job that ran out of time).
+  // Writes a warning for the support log, as a line "print: text" (a job
+  // that ran out of time, refused Prints).
   std::function<void(const std::string& text)> warn;
 };
 
 class PrintQueue {
  public:
-  PrintQueue(PrintDestinations& destinations, PrintQueueHooks hooks,
-             int limitMs = kPrintJobLimitMs);
+  PrintQueue(PrintDestinations& destinations, PrintQueueHooks hooks, int limitMs = kPrintJobLimitMs,
+             std::size_t maxJobs = kMaxQueuedPrintJobs);
   PrintQueue(const PrintQueue&) = delete;
   PrintQueue& operator=(const PrintQueue&) = delete;
 
@@ -103,9 +116,16 @@ class PrintQueue {
   // not ended within the limit from its turn. A job added while another is
   // being made waits for it. abandon (if any) runs when the limit ends the
   // job while its document is being made: the renderer lets go of it (what
-  // it hands to its done afterwards is thrown away).
+  // it hands to its done afterwards is thrown away). A queue that already
+  // holds maxJobs refuses the job (see Refuse); render is then dropped at once.
   void Add(const TCoreWebView2PrintSettings& settings, const std::string& title, PdfRenderer render,
            PrintCompletedHandler done, std::function<void()> abandon = {});
+  // Answers done with OTHER_ERROR from the loop, without a job. The first
+  // refusal of each kind since the queue last took a job is a warning; the
+  // rest of that episode are counted, and their number is one warning when
+  // the queue takes a job again: a page printing in a loop cannot flood the
+  // support log.
+  void Refuse(PrintRefusal why, PrintCompletedHandler done);
   std::size_t Pending() const { return jobs_.size(); }
 
  private:
@@ -119,6 +139,8 @@ class PrintQueue {
     bool rendering = false;  // its document is being made
   };
   void StartNext();
+  // A job was taken: the refusals before it are told as one line each.
+  void EndRefusals();
   // Whether the job of serial is the one being made: every step that comes
   // back asks, as the limit may have ended it meanwhile.
   bool Current(std::uint64_t serial) const;
@@ -130,6 +152,10 @@ class PrintQueue {
   PrintDestinations& destinations_;
   PrintQueueHooks hooks_;
   int limitMs_;
+  std::size_t maxJobs_;
+  // Refusals of each kind since the queue last took a job (0: none yet).
+  std::size_t refusedQueueFull_ = 0;
+  std::size_t refusedTooLarge_ = 0;
   std::deque<Job> jobs_;  // the front one is being made while running_
   bool running_ = false;
   std::uint64_t nextSerial_ = 1;

@@ -1,16 +1,19 @@
 """Printing to the user's default print destination (cups-pdf queues, see
 scripts/printer.sh) and speech through the speech service."""
 
+import http.server
 import os
 import pwd
 import re
 import signal
 import socket
+import struct
 import subprocess
 import tempfile
 import threading
 import time
 import unittest
+import zlib
 from pathlib import Path
 
 from shellharness import SCREEN, Image, ShellTestCase, close_color, support_log, wait_until
@@ -75,6 +78,66 @@ class SilentServer:
         self._socket.close()
         for connection in self._held:
             connection.close()
+
+
+class CountingServer:
+    """A second host (127.0.0.1, a port of its own) that answers every GET with a small
+    resource of the kind its name says, never to be stored, and keeps the paths asked for."""
+
+    @staticmethod
+    def _png():
+        def chunk(kind, data):
+            return (struct.pack(">I", len(data)) + kind + data +
+                    struct.pack(">I", zlib.crc32(kind + data)))
+        header = struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                chunk(b"IDAT", zlib.compress(b"\x00\xd0\x00\x00")) + chunk(b"IEND", b""))
+
+    def __init__(self):
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                owner.asked.append((time.monotonic(), self.path))
+                name = self.path.split("?")[0]
+                kinds = {".css": ("text/css", b".imported { background: url(imported.png); }"),
+                         ".html": ("text/html", b"<img src='framed.png'>"),
+                         ".svg": ("image/svg+xml",
+                                  b"<svg xmlns='http://www.w3.org/2000/svg'><rect id='a'/></svg>")}
+                kind, body = next((v for k, v in kinds.items() if name.endswith(k)),
+                                  ("image/png", owner._png()))
+                self.send_response(200)
+                self.send_header("Content-Type", kind)
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.asked = []
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self._server.server_address[1]
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+
+    def paths(self):
+        return [path for _, path in self.asked]
+
+    def quiet_for(self, seconds):
+        """Whether nothing was asked for in the last seconds."""
+        return not self.asked or time.monotonic() - self.asked[-1][0] >= seconds
+
+    def stop(self):
+        self._server.shutdown()
+        self._server.server_close()
+
+
+def rss_kb(pid):
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmRSS:"):
+            return int(line.split()[1])
+    raise AssertionError(f"no VmRSS for {pid}")
 
 
 class CupsGate:
@@ -315,6 +378,87 @@ class PrintTest(ShellTestCase):
         self.assertEqual("ok", server.wait_event("printed", 30)["value"])
         self.printed_pdf(before)
         self.assertEqual(taken, silent.connections, "the print fetched the image again")
+
+    def test_the_print_view_loads_nothing_from_the_network(self):
+        """A page names resources of another host in every way its markup can: @import,
+        url() in style rules and inline styles, a font, border and mask images, image-set,
+        cursor, content and list images, a table background, SVG image and use, srcset
+        and picture, preload, a video poster, an image input, an object, frames (one of
+        the page's own with its head after its body), and last the page's head moved
+        after its body. The page loads what it loads; its print asks that host for
+        nothing, and still prints."""
+        other = CountingServer()
+        self.addCleanup(other.stop)
+        server = self.start_server()
+        copy, proc = self.shell_on(server)
+        self.wait_ready(server)
+        server.forget()
+        server.send("main", "navigate", url=f"/tolls/e2e/print-tricks.html?other={other.port}")
+        server.wait_event("ready", 30)
+        self.assertTrue(other.paths(), "the page itself loaded nothing of the other host")
+        wait_until(lambda: other.quiet_for(2), 30, interval=0.2,
+                   what="the page's own loads to end")
+        asked = len(other.asked)
+        before = self.pdfs()
+        server.send("main", "post", msg={"do": "Print", "Print": {}})
+        self.assertEqual("ok", server.wait_event("printed", 30)["value"])
+        self.printed_pdf(before)
+        self.assertEqual([], other.paths()[asked:], "the print view fetched from the other host")
+
+    def test_a_page_printing_in_a_loop_is_refused_beyond_the_queues_limit(self):
+        """200 Prints in one turn of a page with a 2 MB document: each is answered, those
+        beyond the queue's 8 jobs at once with the failure, logged once per episode, and
+        the shell holds no more than a few snapshots."""
+        server = self.start_server()
+        copy, proc = self.shell_on(server)
+        self.wait_ready(server)
+        server.send("main", "bulk", kb=2048)
+        server.wait_event("bulk", 20)
+        server.forget()
+        server.send("main", "post", msg={"do": "Print", "Print": {}})  # a first print's costs
+        self.assertEqual("ok", server.wait_event("printed", 30)["value"])
+        before = rss_kb(proc.pid)
+        server.forget()
+        server.send("main", "printLoop", count=200)
+        peak = [before]
+
+        def answered():
+            peak[0] = max(peak[0], rss_kb(proc.pid))
+            return len(server.events("printed")) >= 200
+        wait_until(answered, 90, interval=0.2, what="every print to be answered")
+        answers = [e["value"] for e in server.events("printed")]
+        after = rss_kb(proc.pid)
+        print(f"\nprint loop: {answers.count('ok')} ok, {answers.count(PRINT_FAILED)} refused; "
+              f"user-interface process {before // 1024} MB before, at most {peak[0] // 1024} MB "
+              f"meanwhile, {after // 1024} MB after")
+        self.assertEqual(200, len(answers))
+        self.assertGreaterEqual(answers.count("ok"), 1)
+        self.assertGreaterEqual(answers.count(PRINT_FAILED), 150)
+        refusals = [line for line in support_log(proc) if "refused, the queue already holds 8" in line]
+        self.assertGreaterEqual(len(refusals), 1)
+        self.assertLessEqual(len(refusals), answers.count("ok"), "a refusal line per print")
+        # 200 snapshots of 2 MB held would be 400 MB; the queue holds 8 at most.
+        self.assertLess(peak[0] - before, 150 * 1024, "the shell grew with the refused prints")
+
+    def test_a_snapshot_over_its_limit_is_answered_at_once(self):
+        """A page of 33 MB (over the 32 MiB a snapshot may have) hears the failure at
+        once, with a line in the support log; once it is small again it prints."""
+        server = self.start_server()
+        copy, proc = self.shell_on(server)
+        self.wait_ready(server)
+        server.send("main", "bulk", kb=33 * 1024)
+        server.wait_event("bulk", 30)
+        server.forget()
+        server.send("main", "post", msg={"do": "Print", "Print": {}})
+        # Never queued: no print view, no job's limit (a 33 MB snapshot takes a few
+        # seconds to make on a loaded machine).
+        self.assertEqual(PRINT_FAILED, server.wait_event("printed", 30)["value"])
+        self.wait_log(proc, "print: refused, the page's snapshot is over its limit", timeout=10)
+        server.send("main", "bulk", kb=0)
+        server.wait_event("bulk", 20)
+        server.forget()
+        server.send("main", "post", msg={"do": "Print", "Print": {}})
+        self.assertEqual("ok", server.wait_event("printed", 30)["value"])
 
     def test_a_print_that_cannot_end_fails_within_its_limit_and_the_next_prints(self):
         """The print system takes the job's connection and never answers: the page hears

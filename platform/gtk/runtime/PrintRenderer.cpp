@@ -47,6 +47,20 @@ std::vector<std::string> StringsProperty(JSCValue* object, const char* name) {
   return strings;
 }
 
+// Whether the snapshot's document is within kMaxPrintSnapshotBytes, told
+// before it is copied: its length in UTF-16 units is at most its UTF-8 size.
+bool SnapshotFits(JSCValue* snapshot) {
+  JSCValue* html = jsc_value_object_get_property(snapshot, "html");
+  JSCValue* length =
+      html && jsc_value_is_string(html) ? jsc_value_object_get_property(html, "length") : nullptr;
+  const double units = length ? jsc_value_to_double(length) : 0;
+  if (length) g_object_unref(length);
+  if (html) g_object_unref(html);
+  if (units <= static_cast<double>(kMaxPrintSnapshotBytes)) return true;
+  g_warning("print: the page's snapshot is over the limit of %zu bytes", kMaxPrintSnapshotBytes);
+  return false;
+}
+
 }  // namespace
 
 struct PrintRenderer::Job {
@@ -64,10 +78,16 @@ struct PrintRenderer::Job {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   std::optional<PrintFonts> fonts;
+  // Holds the filter that keeps the print view off the network (see PrintViewFilter.h).
+  WebKitUserContentManager* contentManager = nullptr;
   bool processOfItsOwn = false;  // started with the print's fonts, for this view alone
   int navigations = 0;           // the snapshot's own load is the first
   bool rendering = false;        // its PDF is being made
   bool abandoned = false;        // the queue's limit ended it
+
+  ~Job() {
+    if (contentManager) g_object_unref(contentManager);
+  }
 
   // Hands the document (or "" for none) to the queue, once.
   void Rendered(const std::string& pdfPath) {
@@ -107,6 +127,16 @@ void PrintRenderer::JoinFontsWorker() {
 
 void PrintRenderer::Print(const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done,
                           std::optional<PrintSnapshot> snapshot) {
+  if (snapshot && snapshot->oversizedBytes > 0) {
+    // Never queued: a page printing a huge document in a loop holds nothing.
+    std::weak_ptr<PrintRenderer*> weak = self_;
+    RefusePrint(PrintRefusal::kSnapshotTooLarge,
+                [weak, done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
+                  auto alive = weak.lock();
+                  if (alive && *alive && done) done(status);
+                });
+    return;
+  }
   auto job = std::make_shared<Job>();
   job->renderer = self_;
   if (snapshot) {
@@ -161,7 +191,7 @@ void PrintRenderer::TakeSnapshot(const std::shared_ptr<Job>& job) {
         GError* error = nullptr;
         JSCValue* value =
             webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (value && jsc_value_is_object(value)) {
+        if (value && jsc_value_is_object(value) && SnapshotFits(value)) {
           job.html = StringProperty(value, "html");
           job.families = StringsProperty(value, "fonts");
         }
@@ -187,7 +217,17 @@ void PrintRenderer::Render(const std::shared_ptr<Job>& job) {
     job->Rendered(std::string());
     return;
   }
-  CutFonts(job);
+  // Compiled once, at the first print; the print view is never made without it.
+  runtime_.PrintFilter().WithManager(
+      engine_.MappedHosts(), [job](WebKitUserContentManager* manager) {
+        auto alive = job->renderer.lock();
+        if (!manager || !alive || !*alive || job->abandoned) {
+          job->Rendered(std::string());
+          return;
+        }
+        job->contentManager = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager));
+        (*alive)->CutFonts(job);
+      });
 }
 
 void PrintRenderer::CutFonts(const std::shared_ptr<Job>& job) {
@@ -298,9 +338,9 @@ void PrintRenderer::MakePrintView(const std::shared_ptr<Job>& job,
         "enable-javascript-markup", FALSE, "hardware-acceleration-policy",
         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "user-agent",
         webkit_settings_get_user_agent(webkit_web_view_get_settings(page_)), nullptr);
-    auto* printView =
-        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", runtime_.Context(),
-                                     "settings", printSettings, nullptr));
+    auto* printView = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", runtime_.Context(), "settings",
+                     printSettings, "user-content-manager", job->contentManager, nullptr));
     g_object_unref(printSettings);
     job->view = printView;
     job->window = gtk_offscreen_window_new();  // owns the view

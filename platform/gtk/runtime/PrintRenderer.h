@@ -3,9 +3,9 @@
 // it asked: a snapshot taken then (see PrintSnapshot.h), with its big fonts
 // cut to its characters (see PrintFonts.h) on a worker thread when its turn
 // comes, laid out in a print view of its own web process that loads nothing
-// and goes nowhere else. No snapshot, no print: the page's own view, printed
-// later, would show whatever it shows by then. Everything but the fonts'
-// worker runs on the user-interface thread.
+// from the network (see PrintViewFilter.h) and goes nowhere else. No snapshot, no print: the page's
+// own view, printed later, would show whatever it shows by then. Everything but the fonts' worker
+// runs on the user-interface thread.
 #include <webkit2/webkit2.h>
 
 #include <functional>
@@ -38,7 +38,8 @@ class PrintRenderer {
 
   // Queues a job (see SilentPrint.h) of snapshot, the page as it stood when
   // it asked, or (without one) of a snapshot taken now; done runs once,
-  // later, from the loop, unless the renderer has gone by then.
+  // later, from the loop, unless the renderer has gone by then. A snapshot
+  // left out for its size is answered with the failure, and never queued.
   void Print(const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done,
              std::optional<PrintSnapshot> snapshot);
 

@@ -19,13 +19,14 @@
 // What would make the print view fetch or go anywhere is left out: scripts,
 // noscript blocks, a meta refresh, sources of images it could not draw
 // (not loaded yet, or of another origin: an empty box of their size stands
-// there), frame addresses, media. A content security policy lets the print
-// view load nothing but data: addresses and the virtual hosts' files (which
-// never leave this machine), should anything be left over.
+// there), frame addresses, media. Should anything be left over, the print
+// view itself loads nothing from the network (see PrintViewFilter.h); a
+// content security policy, first in the document's head, says the same.
 //
 // Its value is {html, fonts}: the document, and the font-family lists its
 // elements use (of the first few thousand: enough to find the page's fonts,
 // see PrintFonts.h, without holding a long page up).
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,22 @@ namespace platform::webkit {
 
 inline constexpr const char kPrintSnapshotWorld[] = "station-shell-print";
 
+// The largest snapshot printed, in bytes of its markup (UTF-8), the pictures
+// drawn into it included. The fee desk's receipt is some 40 kB, a 30-page
+// report of 1500 table rows about 1 MB; a photo drawn in full (a 12-megapixel
+// picture is a PNG of some 20 MB as a data: address) still fits. Larger is
+// not a page a desk prints: the Print is answered with the failure at once,
+// before the snapshot is copied on, and the queue's limit of jobs times this
+// bounds what the shell holds for prints.
+inline constexpr std::size_t kMaxPrintSnapshotBytes = std::size_t{32} << 20;
+
 // What the snapshot gives: the document, and the font families it uses.
 struct PrintSnapshot {
   std::string html;
   std::vector<std::string> families;
+  // The size of a document left out because it was over kMaxPrintSnapshotBytes
+  // (html is empty then); 0 when it came.
+  std::size_t oversizedBytes = 0;
 };
 
 // A function of the virtual hosts (see AssetUris.h), whose files may stay
@@ -82,7 +95,11 @@ inline constexpr const char kPrintSnapshotFunction[] = R"JS(function (assetHosts
   function snapshotOf(doc, level) {
     var live = doc.documentElement;
     if (!live) return "";
-    var copy = live.cloneNode(true);
+    // Copied into a document of no window: there nothing it names loads (a
+    // clone in the page's own document would fetch, say, a picture's <img src>
+    // once its <source> is taken out), and no script of the page's runs.
+    var inert = doc.implementation.createHTMLDocument("");
+    var copy = inert.importNode(live, true);
     var kinds = "input, textarea, select, canvas, style, img, iframe, frame, link";
     var originals = live.querySelectorAll(kinds);
     var copies = copy.querySelectorAll(kinds);
@@ -110,14 +127,14 @@ inline constexpr const char kPrintSnapshotFunction[] = R"JS(function (assetHosts
           break;
         case "canvas":
           try {
-            var drawn = doc.createElement("img");
+            var drawn = inert.createElement("img");
             drawn.src = from.toDataURL();
             for (var a = 0; a < from.attributes.length; a++) {
               drawn.setAttribute(from.attributes[a].name, from.attributes[a].value);
             }
             to.replaceWith(drawn);
           } catch (e) {
-            to.replaceWith(doc.createElement("span"));
+            to.replaceWith(inert.createElement("span"));
           }
           break;
         case "img":
@@ -145,7 +162,7 @@ inline constexpr const char kPrintSnapshotFunction[] = R"JS(function (assetHosts
           if (rel.indexOf("stylesheet") < 0) {
             to.remove();
           } else if (from.sheet && rulesOf(from.sheet) !== null) {
-            var style = doc.createElement("style");
+            var style = inert.createElement("style");
             if (from.media) style.setAttribute("media", from.media);
             style.textContent = rulesOf(from.sheet);
             to.replaceWith(style);
@@ -171,26 +188,26 @@ inline constexpr const char kPrintSnapshotFunction[] = R"JS(function (assetHosts
     copy.querySelectorAll("meta[http-equiv]").forEach(function (e) {
       if (e.getAttribute("http-equiv").trim().toLowerCase() === "refresh") e.remove();
     });
+    // The head goes first, where the parser reads the policy and the base
+    // (a page may have moved its head after its body).
     var head = copy.querySelector("head");
-    if (!head) {
-      head = doc.createElement("head");
-      copy.insertBefore(head, copy.firstChild);
-    }
+    if (!head) head = inert.createElement("head");
+    copy.insertBefore(head, copy.firstChild);
     (doc.adoptedStyleSheets || []).forEach(function (sheet) {
       var text = rulesOf(sheet);
       if (text === null) return;
-      var style = doc.createElement("style");
+      var style = inert.createElement("style");
       style.textContent = text;
       head.appendChild(style);
     });
     if (!copy.querySelector("base[href]")) {
-      var base = doc.createElement("base");
+      var base = inert.createElement("base");
       base.setAttribute("href", doc.baseURI);
       head.insertBefore(base, head.firstChild);
     }
     var hosts = assetHosts.map(function (h) { return "http://" + h + " https://" + h; }).join(" ");
     var local = hosts ? " station-assets: " + hosts : "";
-    var policy = doc.createElement("meta");
+    var policy = inert.createElement("meta");
     policy.setAttribute("http-equiv", "Content-Security-Policy");
     policy.setAttribute("content", "default-src 'none'; img-src data:" + local +
         "; style-src 'unsafe-inline'" + local + "; font-src data:" + local);

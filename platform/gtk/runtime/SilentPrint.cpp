@@ -10,6 +10,7 @@
 
 #include "platform/gtk/runtime/CupsDestinations.h"
 #include "platform/gtk/runtime/WebKitCompat.h"
+#include "platform/gtk/runtime/WebSandbox.h"
 
 namespace platform::webkit {
 
@@ -115,40 +116,51 @@ PrintQueue& Queue() {
   static CupsDestinations cups;
   static PrintQueue queue(
       cups,
-      PrintQueueHooks{// The print system's calls wait on the scheduler (and, for a
-                      // large document, on the upload): never on the loop.
-                      [](std::function<void()> work, std::function<void()> then) {
-                        std::thread([work = std::move(work), then = std::move(then)]() mutable {
-                          work();
-                          RunLater(std::move(then));
-                        }).detach();
-                      },
-                      [](std::function<void()> task) { RunLater(std::move(task)); },
-                      [](int milliseconds, std::function<void()> task) {
-                        RunAfter(milliseconds, std::move(task));
-                      },
-                      [](const std::string& pdfPath) { g_unlink(pdfPath.c_str()); },
-                      [](const std::string& text) { g_warning("%s", text.c_str()); }});
+      PrintQueueHooks{
+          // The print system's calls wait on the scheduler (and, for a
+          // large document, on the upload): never on the loop.
+          [](std::function<void()> work, std::function<void()> then) {
+            std::thread([work = std::move(work), then = std::move(then)]() mutable {
+              work();
+              RunLater(std::move(then));
+            }).detach();
+          },
+          [](std::function<void()> task) { RunLater(std::move(task)); },
+          [](int milliseconds, std::function<void()> task) {
+            RunAfter(milliseconds, std::move(task));
+          },
+          [](const std::string& pdfPath) { g_unlink(pdfPath.c_str()); },
+          [](const std::string& text) { LogRuntimeEvent(G_LOG_LEVEL_WARNING, "print", text); }});
   return queue;
 }
 
 }  // namespace
 
+namespace {
+
+PrintCompletedHandler GuardedCompletion(PrintCompletedHandler done) {
+  return [done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
+    Guarded("print completion", [&] {
+      if (done) done(status);
+    });
+  };
+}
+
+}  // namespace
+
+void RefusePrint(PrintRefusal why, PrintCompletedHandler done) {
+  Queue().Refuse(why, GuardedCompletion(std::move(done)));
+}
+
 void PrintSilently(PdfRenderer render, const std::string& title,
                    const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done,
                    std::function<void()> abandon) {
-  Queue().Add(
-      settings, title.empty() ? "station-shell" : title, std::move(render),
-      [done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
-        Guarded("print completion", [&] {
-          if (done) done(status);
-        });
-      },
-      [abandon = std::move(abandon)] {
-        Guarded("print abandoned", [&] {
-          if (abandon) abandon();
-        });
-      });
+  Queue().Add(settings, title.empty() ? "station-shell" : title, std::move(render),
+              GuardedCompletion(std::move(done)), [abandon = std::move(abandon)] {
+                Guarded("print abandoned", [&] {
+                  if (abandon) abandon();
+                });
+              });
 }
 
 }  // namespace platform::webkit

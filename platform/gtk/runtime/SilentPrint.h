@@ -31,4 +31,8 @@ void PrintSilently(PdfRenderer render, const std::string& title,
                    const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done,
                    std::function<void()> abandon);
 
+// Answers done with OTHER_ERROR from the main loop without a job (see
+// PrintQueue::Refuse): a Print whose snapshot was over its limit.
+void RefusePrint(PrintRefusal why, PrintCompletedHandler done);
+
 }  // namespace platform::webkit

@@ -9,6 +9,7 @@
 #include "platform/gtk/runtime/LivenessWatch.h"
 #include "platform/gtk/runtime/NavigationErrors.h"
 #include "platform/gtk/runtime/PrintRenderer.h"
+#include "platform/gtk/runtime/PrintSnapshotMessage.h"
 #include "platform/gtk/runtime/WebKitCompat.h"
 #include "platform/gtk/runtime/WebKitRuntime.h"
 #include "platform/gtk/runtime/WebProcessMessages.h"
@@ -535,17 +536,8 @@ gboolean WebKitEngine::OnUserMessage(WebKitWebView*, WebKitUserMessage* message,
   const char* name = webkit_user_message_get_name(message);
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (g_strcmp0(name, kPrintSnapshotMessage) == 0) {
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sas)"))) return FALSE;
-    PrintSnapshot snapshot;
-    GVariantIter* families = nullptr;
-    const char* html = nullptr;
-    g_variant_get(parameters, "(&sas)", &html, &families);
-    snapshot.html = html;
-    const char* family = nullptr;
-    while (g_variant_iter_next(families, "&s", &family)) snapshot.families.emplace_back(family);
-    g_variant_iter_free(families);
-    engine->postedSnapshot_ = std::move(snapshot);
-    return TRUE;
+    engine->postedSnapshot_ = ReadPrintSnapshot(parameters);
+    return engine->postedSnapshot_ ? TRUE : FALSE;
   }
   if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) return FALSE;
   const char* address = nullptr;

@@ -103,7 +103,8 @@ WebKitRuntime::WebKitRuntime(const RuntimeOptions& options)
       firstViewCompositing_(options.firstBrowserCompositing),
       // Asked now, on a thread of its own: bwrap takes some 40 ms to answer,
       // while the shell makes its windows before the first view needs the answer.
-      sandboxProbe_(std::async(std::launch::async, [] { return SandboxUnavailableReason(); })) {
+      sandboxProbe_(std::async(std::launch::async, [] { return SandboxUnavailableReason(); })),
+      printFilter_(userDataFolder_ + "/PrintFilter") {
   struct stat info {};
   if (stat(extensionsFolder_.c_str(), &info) != 0) {
     g_warning("The web process extension folder %s is missing: pages cannot post messages and "

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/browser/BrowserRuntime.h"
+#include "platform/gtk/runtime/PrintViewFilter.h"
 
 namespace platform::webkit {
 
@@ -34,6 +35,9 @@ class WebKitRuntime : public BrowserRuntime {
   // Whether the first view (the main window's) composites; see RuntimeOptions.
   bool FirstViewCompositing() const { return firstViewCompositing_; }
   WebKitWebsiteDataManager* DataManager();
+
+  // What every print view loads through: nothing from the network.
+  PrintViewFilter& PrintFilter() { return printFilter_; }
 
   // A virtual host now served from a folder by some view: the web processes
   // learn to send its requests to the asset scheme.
@@ -91,7 +95,9 @@ class WebKitRuntime : public BrowserRuntime {
   int newWindowRequests_ = 0;
   std::string nextProcessFonts_;
   bool nextProcessTookFonts_ = false;
-  std::future<std::string> sandboxProbe_;  // why the sandbox cannot run ("" when it can)
+  std::future<std::string> sandboxProbe_;
+  PrintViewFilter printFilter_;  // its store is below the user-data folder  // why the sandbox
+                                 // cannot run ("" when it can)
 };
 
 }  // namespace platform::webkit

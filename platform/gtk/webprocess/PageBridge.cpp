@@ -1,5 +1,6 @@
 #include "platform/gtk/webprocess/PageBridge.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/gtk/runtime/PrintSnapshot.h"
@@ -33,7 +34,7 @@ constexpr const char* kPostMessageScript = R"JS((function (send) {
 
 WebKitFrame* MainFrame(WebKitWebPage* page) {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // deprecated in 2.50, the only way in the 4.1 API
-  return webkit_web_page_get_main_frame(page);
+      return webkit_web_page_get_main_frame(page);
   G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
@@ -41,7 +42,7 @@ WebKitFrame* MainFrame(WebKitWebPage* page) {
 // address already names a navigation that has only started).
 const char* DocumentAddress(WebKitWebPage* page) {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // as MainFrame
-  return webkit_frame_get_uri(MainFrame(page));
+      return webkit_frame_get_uri(MainFrame(page));
   G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
@@ -89,9 +90,9 @@ bool IsPrint(JSCContext* context, const char* text) {
 // Sends the page as it stands now, before the Print that asks for it: the
 // page's own script has not gone on yet, so the print is what it showed.
 void SendPrintSnapshot(WebKitWebPage* page, JSCContext* context) {
-  const std::string script =
-      platform::webkit::PrintSnapshotScript(CurrentAssetHosts());
-  JSCValue* value = jsc_context_evaluate(context, script.c_str(), static_cast<gssize>(script.size()));
+  const std::string script = platform::webkit::PrintSnapshotScript(CurrentAssetHosts());
+  JSCValue* value =
+      jsc_context_evaluate(context, script.c_str(), static_cast<gssize>(script.size()));
   if (JSCException* error = jsc_context_get_exception(context)) {
     g_warning("print: no snapshot of the page: %s", jsc_exception_get_message(error));
     jsc_context_clear_exception(context);
@@ -99,9 +100,26 @@ void SendPrintSnapshot(WebKitWebPage* page, JSCContext* context) {
   GVariantBuilder fonts;
   g_variant_builder_init(&fonts, G_VARIANT_TYPE("as"));
   char* html = nullptr;
+  std::size_t oversized = 0;
   if (value && jsc_value_is_object(value)) {
     JSCValue* document = jsc_value_object_get_property(value, "html");
-    if (document && jsc_value_is_string(document)) html = jsc_value_to_string(document);
+    if (document && jsc_value_is_string(document)) {
+      // Its length in UTF-16 units is at most its size in UTF-8: one over the
+      // limit is never copied out of the page's script.
+      JSCValue* length = jsc_value_object_get_property(document, "length");
+      const double units = length ? jsc_value_to_double(length) : 0;
+      g_clear_object(&length);
+      if (units > static_cast<double>(platform::webkit::kMaxPrintSnapshotBytes)) {
+        oversized = static_cast<std::size_t>(units);
+      } else {
+        html = jsc_value_to_string(document);
+        const std::size_t bytes = html ? std::strlen(html) : 0;
+        if (bytes > platform::webkit::kMaxPrintSnapshotBytes) {
+          oversized = bytes;
+          g_clear_pointer(&html, g_free);
+        }
+      }
+    }
     g_clear_object(&document);
     JSCValue* families = jsc_value_object_get_property(value, "fonts");
     if (families && jsc_value_is_array(families)) {
@@ -121,8 +139,13 @@ void SendPrintSnapshot(WebKitWebPage* page, JSCContext* context) {
     g_clear_object(&families);
   }
   g_clear_object(&value);
-  GVariant* parameters = g_variant_new("(@s@as)", TextVariant(html ? html : ""),
-                                       g_variant_builder_end(&fonts));
+  if (oversized > 0) {
+    g_warning("print: the page's snapshot is %zu bytes, over the limit of %zu", oversized,
+              platform::webkit::kMaxPrintSnapshotBytes);
+  }
+  GVariant* parameters =
+      g_variant_new("(@s@ast)", TextVariant(html ? html : ""), g_variant_builder_end(&fonts),
+                    static_cast<guint64>(oversized));
   g_free(html);
   webkit_web_page_send_message_to_view(
       page, webkit_user_message_new(kPrintSnapshotMessage, parameters), nullptr, nullptr, nullptr);
@@ -146,9 +169,9 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   if (!webkit_frame_is_main_frame(frame)) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   JSCValue* install = jsc_context_evaluate(context, kPostMessageScript, -1);
-  JSCValue* send = jsc_value_new_function(
-      context, nullptr, G_CALLBACK(Send), GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr,
-      G_TYPE_NONE, 1, G_TYPE_STRING);
+  JSCValue* send = jsc_value_new_function(context, nullptr, G_CALLBACK(Send),
+                                          GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr,
+                                          G_TYPE_NONE, 1, G_TYPE_STRING);
   JSCValue* done = jsc_value_function_call(install, JSC_TYPE_VALUE, send, G_TYPE_NONE);
   if (JSCException* error = jsc_context_get_exception(context)) {
     g_warning("The page bridge could not be installed: %s", jsc_exception_get_message(error));

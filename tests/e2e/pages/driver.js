@@ -90,6 +90,23 @@ const commands = {
     report("saved", c.name);
   },
   ping: function () { report("pong", location.pathname); },
+  // A hidden block of c.kb kilobytes of text (0: empty): a big document whose print is small.
+  bulk: function (c) {
+    let block = document.getElementById("bulk");
+    if (!block) {
+      block = document.createElement("div");
+      block.id = "bulk";
+      block.hidden = true;
+      document.body.appendChild(block);
+    }
+    block.textContent = "0123456789abcdef".repeat(c.kb * 64);
+    report("bulk", c.kb);
+  },
+  // c.count Prints in one turn of the page's script.
+  printLoop: function (c) {
+    for (let i = 0; i < c.count; i++) window._toSoft({ do: "Print", Print: {} });
+    report("looped", c.count);
+  },
   image: function (c) {
     const image = document.createElement("img");
     image.src = c.url;

@@ -361,4 +361,76 @@ TEST_F(PrintQueueTest, AJobStuckAnywhereFailsAtTheLimitAndTheNextRuns) {
   }
 }
 
+// A page posting Print in a loop: the queue holds kMaxQueuedPrintJobs, each
+// Print beyond is answered with the failure at once (from the loop, never
+// inside the caller's call) without being rendered, and the support log has
+// one line for the start of each episode and one with its count at its end.
+TEST_F(PrintQueueTest, APrintBeyondTheQueuesLimitIsRefusedAtOnceAndLoggedOncePerEpisode) {
+  cups.destination = Queue("a4", kA4);
+  const int limit = static_cast<int>(kMaxQueuedPrintJobs);
+  for (int job = 1; job <= limit + 200; ++job) Print(job);
+  EXPECT_TRUE(answers.empty()) << "answered inside the caller's call";
+  EXPECT_EQ(queue.Pending(), kMaxQueuedPrintJobs);
+  RunLoop();
+  ASSERT_EQ(renderings.size(), 1u) << "a refused print was rendered";
+  ASSERT_EQ(answers.size(), 200u);
+  EXPECT_EQ(answers.front(), "job " + std::to_string(limit + 1) + ": failed");
+  EXPECT_EQ(answers.back(), "job " + std::to_string(limit + 200) + ": failed");
+  EXPECT_EQ(warnings, std::vector<std::string>{"refused, the queue already holds 8 jobs"});
+
+  // The first job ends: there is room for one, and the episode's count is told.
+  answers.clear();
+  renderings[0].done("/tmp/1.pdf");
+  RunLoop();
+  EXPECT_EQ(answers, std::vector<std::string>{"job 1: ok"});
+  Print(1000);
+  EXPECT_EQ(queue.Pending(), kMaxQueuedPrintJobs);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[1], "199 more refused while the queue was full");
+  // Full again: a new episode, a new line.
+  Print(1001);
+  RunLoop();
+  EXPECT_EQ(answers.back(), "job 1001: failed");
+  EXPECT_EQ(warnings.size(), 3u);
+
+  // Every job still queued prints in turn, the one taken last included.
+  for (int turn = 0; queue.Pending() > 0 && turn < limit + 1; ++turn) {
+    renderings.back().done("/tmp/n.pdf");
+    RunLoop();
+  }
+  EXPECT_EQ(queue.Pending(), 0u);
+  EXPECT_EQ(answers.back(), "job 1000: ok");
+  EXPECT_EQ(renderings.size(), kMaxQueuedPrintJobs + 1);
+}
+
+// A refusal for a snapshot over its limit: answered at once, its episodes
+// logged apart from the queue's, and ended by the next job taken.
+TEST_F(PrintQueueTest, ASnapshotOverItsLimitIsRefusedAtOnceAndLoggedOncePerEpisode) {
+  cups.destination = Queue("a4", kA4);
+  for (int job = 1; job <= 3; ++job) {
+    queue.Refuse(PrintRefusal::kSnapshotTooLarge, [this, job](COREWEBVIEW2_PRINT_STATUS status) {
+      answers.push_back("job " + std::to_string(job) + ": " + Name(status));
+    });
+  }
+  EXPECT_TRUE(answers.empty()) << "answered inside the caller's call";
+  EXPECT_EQ(queue.Pending(), 0u);
+  RunLoop();
+  EXPECT_EQ(answers, (std::vector<std::string>{"job 1: failed", "job 2: failed", "job 3: failed"}));
+  EXPECT_TRUE(renderings.empty());
+  EXPECT_EQ(warnings, std::vector<std::string>{"refused, the page's snapshot is over its limit"});
+  Print(4);
+  RunLoop();
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[1], "2 more refused for a snapshot over its limit");
+  ASSERT_EQ(renderings.size(), 1u);
+  renderings[0].done("/tmp/4.pdf");
+  RunLoop();
+  EXPECT_EQ(answers.back(), "job 4: ok");
+  // A single refusal is its own episode: one line, and no count after it.
+  queue.Refuse(PrintRefusal::kSnapshotTooLarge, nullptr);
+  Print(5);
+  RunLoop();
+  EXPECT_EQ(warnings.size(), 3u);
+}
+
 }  // namespace
