@@ -174,7 +174,6 @@ void TFMain::WVBrowser1AfterCreated(TWVBrowser&) {
   WithDecodedAddress([this](const std::string& address) { NavigateTo(address); }, settings.sys.bul,
                      settings.sys.bu);
   PrepareBrowser();
-  WVBrowser1.SetAreDevToolsEnabled(RMenuEnabled(settings.sys));
   WVBrowser1.ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS_BROWSING_HISTORY);
   WVBrowser1.ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS_COOKIES);
   WVWindowParent1.FitToHost();

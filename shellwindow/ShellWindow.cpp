@@ -1,6 +1,7 @@
 #include "shellwindow/ShellWindow.h"
 
 #include "platform/system/Log.h"
+#include "settings/Settings.h"
 #include "shellwindow/BrowserPolicies.h"
 #include "shellwindow/PageScripts.h"
 #include "shellwindow/TitleBar.h"
@@ -69,6 +70,8 @@ void ShellWindow::PrepareBrowser() {
   browser.SetIsPasswordAutosaveEnabled(false);
   browser.SetIsGeneralAutofillEnabled(false);
   browser.SetAreDefaultScriptDialogsEnabled(false);  // the shell's own dialogs answer them
+  // Every window's, a child's too: a locked desk gives no page the tools.
+  browser.SetAreDevToolsEnabled(RMenuEnabled(Settings().sys));
   PreparePrintSettings(browser);
 }
 

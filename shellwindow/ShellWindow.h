@@ -105,7 +105,8 @@ class ShellWindow {
 
   // The browser settings every window makes once its browser exists: the
   // shell's user agent, no status bar, no password or form autofill, the
-  // shell's own script dialogs, the print defaults.
+  // shell's own script dialogs, developer tools only when rMenu unlocks
+  // them, the print defaults.
   void PrepareBrowser();
 
  private:
