@@ -47,6 +47,10 @@ ShellWindow::ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery)
   browser.OnWebMessageReceived = [this](TWVBrowser& b, auto& a) {
     WVBrowser1WebMessageReceived(b, a);
   };
+  browser.OnPrintRequested = [this](TWVBrowser& b, auto& a) { WVBrowser1PrintRequested(b, a); };
+  browser.OnNavigationStarting = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1NavigationStarting(b, a);
+  };
   browser.OnNewWindowRequested = [this](TWVBrowser& b, auto& a) {
     WVBrowser1NewWindowRequested(b, a);
   };
@@ -156,6 +160,16 @@ bool ShellWindow::PageHeldByShell() const { return scriptDialogsOpen > 0 || *mod
 void ShellWindow::WVBrowser1WebMessageReceived(TWVBrowser&,
                                                TCoreWebView2WebMessageReceivedEventArgs& args) {
   if (const auto handle = Services().pageMessage) handle(args, *this);
+}
+
+void ShellWindow::WVBrowser1PrintRequested(TWVBrowser&,
+                                           TCoreWebView2PrintRequestedEventArgs& args) {
+  if (const auto handle = Services().printRequest) handle(args, *this);
+}
+
+void ShellWindow::WVBrowser1NavigationStarting(TWVBrowser&,
+                                               TCoreWebView2NavigationStartingEventArgs& args) {
+  ApplyNavigationPolicy(args);
 }
 
 void ShellWindow::WVBrowser1NewWindowRequested(TWVBrowser&,

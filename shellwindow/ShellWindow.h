@@ -84,6 +84,9 @@ class ShellWindow {
       platform::TCoreWebView2ServerCertificateErrorDetectedEventArgs& args);
   void WVBrowser1ProcessFailed(platform::TWVBrowser& sender,
                                platform::TCoreWebView2ProcessFailedEventArgs& args);
+  // Every window refuses the navigations of BrowserPolicies.h.
+  void WVBrowser1NavigationStarting(platform::TWVBrowser& sender,
+                                    platform::TCoreWebView2NavigationStartingEventArgs& args);
   void WMFocusPage(platform::TMessage& msg);
   void WMShowChildModal(platform::TMessage& msg);
 
@@ -91,6 +94,8 @@ class ShellWindow {
   // request is always handled: the browser never opens a window of its own.
   void WVBrowser1WebMessageReceived(platform::TWVBrowser& sender,
                                     platform::TCoreWebView2WebMessageReceivedEventArgs& args);
+  void WVBrowser1PrintRequested(platform::TWVBrowser& sender,
+                                platform::TCoreWebView2PrintRequestedEventArgs& args);
   void WVBrowser1NewWindowRequested(platform::TWVBrowser& sender,
                                     platform::TCoreWebView2NewWindowRequestedEventArgs& args);
   void WVBrowser1ScriptDialogOpening(platform::TWVBrowser& sender,

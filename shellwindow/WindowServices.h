@@ -15,6 +15,9 @@ class ShellWindow;
 struct WindowServices {
   void (*pageMessage)(const platform::TCoreWebView2WebMessageReceivedEventArgs& args,
                       ShellWindow& window) = nullptr;
+  // The page's window.print().
+  void (*printRequest)(const platform::TCoreWebView2PrintRequestedEventArgs& args,
+                       ShellWindow& window) = nullptr;
   void (*newWindowRequest)(platform::TCoreWebView2NewWindowRequestedEventArgs& args,
                            ShellWindow& requester) = nullptr;
   void (*scriptDialog)(platform::TCoreWebView2ScriptDialogOpeningEventArgs& args,

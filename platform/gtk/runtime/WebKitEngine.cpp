@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/gtk/runtime/AssetUris.h"
+#include "platform/gtk/runtime/DropWatch.h"
 #include "platform/gtk/runtime/KeyMapping.h"
 #include "platform/gtk/runtime/LivenessWatch.h"
 #include "platform/gtk/runtime/NavigationErrors.h"
@@ -154,6 +155,7 @@ void WebKitEngine::CreateView() {
   printer_ = std::make_unique<PrintRenderer>(runtime_, view_, *this);
   liveness_ = std::make_unique<LivenessWatch>(view_, [this] { RaiseUnresponsive(); });
   liveness_->SetDefaultScriptDialogs(defaultScriptDialogs_);
+  drops_ = std::make_unique<DropWatch>(view_);
   navigations_.SetAnswerLimit(NavigationAnswerLimitMs(),
                               [this] { webkit_web_view_stop_loading(view_); });
   AttachHandlers();
@@ -169,6 +171,7 @@ void WebKitEngine::CreateView() {
 WebKitEngine::~WebKitEngine() {
   *self_ = nullptr;
   liveness_.reset();  // before the view it watches
+  drops_.reset();
   printer_.reset();   // before the view it prints
   if (view_) {
     runtime_.ViewDestroyed(view_);
@@ -219,6 +222,8 @@ void WebKitEngine::AttachHandlers() {
   // WebKit asks it only when it sends it something that wants an answer: a
   // key, the wheel, a load, showing the view (a click does not ask); the
   // liveness watch pings it the rest of the time.
+  // window.print() that reached WebKit after all (see PrintRequested.cpp).
+  g_signal_connect(view_, "print", G_CALLBACK(OnPrint), this);
   g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(OnResponsivenessChanged),
                    this);
 }
@@ -318,6 +323,18 @@ void WebKitEngine::RaiseNavigationStarting(const std::string& uri, bool redirect
   webkit_web_view_stop_loading(view_);
 }
 
+bool WebKitEngine::RaiseEarlyNavigationStarting(const std::string& uri, bool drop) {
+  bool cancelled = false;
+  Guarded("navigation-starting", [&] {
+    TCoreWebView2NavigationStartingEventArgs args;
+    args.Uri = ModelUriOf(uri);
+    args.IsDrop = drop;
+    events_.EngineNavigationStarting(args);
+    cancelled = args.Cancel;
+  });
+  return cancelled;
+}
+
 bool WebKitEngine::RaiseNavigationCompleted(TCoreWebView2NavigationCompletedEventArgs args) {
   auto alive = self_;
   events_.EngineNavigationCompleted(args);
@@ -332,7 +349,7 @@ void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
         const char* current = webkit_web_view_get_uri(view);
         NavigationTracker::Start start = engine->navigations_.Started(current ? current : "");
         if (start.replaced && !engine->RaiseNavigationCompleted(*start.replaced)) return;
-        engine->RaiseNavigationStarting(start.uri, false, start.byUser);
+        if (!start.raised) engine->RaiseNavigationStarting(start.uri, false, start.byUser);
         break;
       }
       case WEBKIT_LOAD_REDIRECTED: {
@@ -406,7 +423,24 @@ gboolean WebKitEngine::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* deci
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    engine->navigations_.Decided(uri ? uri : "", webkit_navigation_action_is_user_gesture(action));
+    const std::string target = uri ? uri : "";
+    const bool byUser = webkit_navigation_action_is_user_gesture(action);
+    // WebKit's own load of something dropped onto the view, and a file of
+    // the desk: never the page's own navigation. Asked here, where a cancel
+    // leaves the page as it is (a stop once the load has started would also
+    // end the page's requests still out).
+    const bool drop =
+        !byUser &&
+        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER &&
+        engine->drops_ && engine->drops_->IsLoadOfDrop(target);
+    const bool early = drop || g_str_has_prefix(Lower(target).c_str(), "file:");
+    if (early) {
+      if (engine->RaiseEarlyNavigationStarting(target, drop)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+    }
+    engine->navigations_.Decided(target, byUser, early);
   } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (webkit_response_policy_decision_is_main_frame_main_resource(response)) {
@@ -557,6 +591,10 @@ gboolean WebKitEngine::OnUserMessage(WebKitWebView*, WebKitUserMessage* message,
       // A snapshot is for the Print that follows it, and for nothing later.
       if (*alive) (*alive)->postedSnapshot_.reset();
     });
+    return TRUE;
+  }
+  if (g_strcmp0(name, kPrintRequestMessage) == 0) {
+    engine->RaisePrintRequested(ModelUriOf(address));
     return TRUE;
   }
   if (g_strcmp0(name, kDocumentReadyMessage) == 0) {

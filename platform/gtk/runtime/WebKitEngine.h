@@ -19,6 +19,7 @@
 
 namespace platform::webkit {
 
+class DropWatch;
 class LivenessWatch;
 class PrintRenderer;
 class WebKitRuntime;
@@ -83,6 +84,12 @@ class WebKitEngine : public BrowserEngine {
   static void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                      gpointer self);
   static void OnResponsivenessChanged(WebKitWebView* view, GParamSpec* property, gpointer self);
+  static gboolean OnPrint(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self);
+  // Raises the page's window.print() (see PrintRequested.cpp).
+  void RaisePrintRequested(const std::string& source);
+  // A navigation the shell must refuse before WebKit starts it (see
+  // OnDecidePolicy): answers whether it was cancelled.
+  bool RaiseEarlyNavigationStarting(const std::string& uri, bool drop);
 
   // The web process does not answer (reported again every second meanwhile).
   void RaiseUnresponsive();
@@ -96,6 +103,7 @@ class WebKitEngine : public BrowserEngine {
   std::map<std::string, std::string> hostFolders_;  // lower-case host -> folder
   std::unique_ptr<PrintRenderer> printer_;          // made with the view
   std::unique_ptr<LivenessWatch> liveness_;         // made with the view
+  std::unique_ptr<DropWatch> drops_;                // made with the view
   // The page as it stood when it posted the message being handled, if that
   // is a Print (see PrintSnapshot.h).
   std::optional<PrintSnapshot> postedSnapshot_;

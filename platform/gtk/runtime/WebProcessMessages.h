@@ -15,6 +15,9 @@ constexpr const char* kPageMessage = "station-shell.page-message";
 // stood when it posted it (see PrintSnapshot.h), "(sas)": the document and
 // the font families it uses.
 constexpr const char* kPrintSnapshotMessage = "station-shell.print-snapshot";
+// Extension to view, after a kPrintSnapshotMessage: the page called
+// window.print(), "(ss)": the address of the document and an empty text.
+constexpr const char* kPrintRequestMessage = "station-shell.print-request";
 // Extension to view: the top document's DOMContentLoaded, "(ss)": its address
 // and an empty text.
 constexpr const char* kDocumentReadyMessage = "station-shell.document-ready";
