@@ -36,7 +36,8 @@ void LogOutcome(COREWEBVIEW2_PRINT_STATUS status, const std::string& origin) {
                prefix + "no default printer, or it is stopped or refuses jobs");
       break;
     default:
-      LogEvent(LogLevel::Warning, "print-failed", prefix + "the document could not be made or sent");
+      LogEvent(LogLevel::Warning, "print-failed",
+               prefix + "the document could not be made or sent");
       break;
   }
 }
@@ -66,8 +67,8 @@ void StartPrint(ShellWindow& window, bool landscape, Answer answer, const std::s
   settings.MarginLeft = 0;
   settings.MarginRight = 0;
   settings.ShouldPrintHeaderAndFooter = false;
-  settings.Orientation =
-      landscape ? COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE : COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT;
+  settings.Orientation = landscape ? COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE
+                                   : COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT;
 
   const THandle handle = window.Form().Handle();
   const std::uint64_t document = browser.DocumentId();

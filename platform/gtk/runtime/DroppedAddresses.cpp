@@ -16,7 +16,8 @@ std::string_view Trimmed(std::string_view text) {
 bool SameAddress(std::string_view dropped, std::string_view uri) {
   if (dropped == uri) return true;
   // "http://host" loads as "http://host/".
-  return uri.size() == dropped.size() + 1 && uri.back() == '/' && uri.substr(0, dropped.size()) == dropped;
+  return uri.size() == dropped.size() + 1 && uri.back() == '/' &&
+         uri.substr(0, dropped.size()) == dropped;
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 // WebKit's own print (a page that reached it another way) still shows no
 // dialog: its signal is answered at once, and the print starts from the
 // loop, once the page's web process, which waits for that answer, goes on.
-#include "platform/gtk/runtime/WebKitEngine.h"
 #include "platform/gtk/runtime/WebKitCompat.h"
+#include "platform/gtk/runtime/WebKitEngine.h"
 
 namespace platform::webkit {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "shellwindow/WindowMessages.h"
-#include "shellwindow/PageScripts.h"
 #include "platform/browser/WVLoader.h"
 #include "platform/headless/HeadlessLog.h"
+#include "shellwindow/PageScripts.h"
+#include "shellwindow/WindowMessages.h"
 #include "tests/unit/bridge/BridgeFixture.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Telling WebKit's load of a dropped file or link from the page's own
 // navigations of the same kind (no gesture, type "other").
-#include "platform/gtk/runtime/DroppedAddresses.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/gtk/runtime/DroppedAddresses.h"
 
 namespace {
 
@@ -17,7 +17,8 @@ TEST(DroppedAddressesTest, ReadsAUriListOrOneAddressOfText) {
   };
   const Case cases[] = {
       {"file:///home/desk/scan.png\r\n", true, {"file:///home/desk/scan.png"}},
-      {"# from the file manager\r\nfile:///a.png\r\n\r\nfile:///b%20c.png", true,
+      {"# from the file manager\r\nfile:///a.png\r\n\r\nfile:///b%20c.png",
+       true,
        {"file:///a.png", "file:///b%20c.png"}},
       {"", true, {}},
       {"  http://other.example/page  ", false, {"http://other.example/page"}},
@@ -43,10 +44,16 @@ TEST(DroppedAddressesTest, OnlyTheLoadOfTheLastDropSoonAfterIt) {
       {"a dropped link", {"http://other.example/x"}, "http://other.example/x", 10, true},
       {"a host alone gets its slash", {"http://other.example"}, "http://other.example/", 10, true},
       {"the second of two", {"file:///a", "file:///b"}, "file:///b", 10, true},
-      {"the page's own navigation elsewhere", {"file:///tmp/a.txt"}, "http://server/next", 10,
+      {"the page's own navigation elsewhere",
+       {"file:///tmp/a.txt"},
+       "http://server/next",
+       10,
        false},
-      {"too late", {"http://other.example/x"}, "http://other.example/x",
-       DroppedAddresses::kLoadWithinMs + 1, false},
+      {"too late",
+       {"http://other.example/x"},
+       "http://other.example/x",
+       DroppedAddresses::kLoadWithinMs + 1,
+       false},
       {"nothing dropped", {}, "http://server/next", 10, false},
   };
   for (const Case& c : cases) {

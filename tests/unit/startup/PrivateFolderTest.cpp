@@ -1,8 +1,8 @@
 // The folders of a user that another user must not prepare: the browser data
 // of a read-only installation and the single-copy locks, under hostile set-ups
 // (a shared cache home, folders made first by someone else, links, loose modes).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,7 +116,8 @@ const HostileCase kDataCases[] = {
      [](HostileFolders& f) {
        MakeFolder(f.Shared("elsewhere"), 0755);
        MakeFolder(f.Shared("station-shell"), 0755);
-       fs::create_directory_symlink(f.Shared("elsewhere"), f.Shared("station-shell/optstation-shell"));
+       fs::create_directory_symlink(f.Shared("elsewhere"),
+                                    f.Shared("station-shell/optstation-shell"));
      },
      Where::Home},
     {"a link in place of station-shell", false,
@@ -156,7 +157,8 @@ TEST_F(HostileFolders, TheHomesCacheIsMadeWhenMissing) {
   fs::remove(Home(""));
   std::string problems;
   EXPECT_EQ(PrivateUserDataFolder(kInstance, problems),
-            Home(std::string("station-shell/") + kInstance)) << problems;
+            Home(std::string("station-shell/") + kInstance))
+      << problems;
   EXPECT_EQ(ModeOf(home.Path(".cache")), 0700u);
 }
 
@@ -256,8 +258,7 @@ TEST_P(CustomCacheTest, KeepsTheDataOnlyWhenItIsTheUsersAlone) {
   EXPECT_EQ(paths.DataInProgramFolder(), c.keptInProgramFolder) << paths.userDataFolder;
   EXPECT_EQ(facts.customCacheShared.empty(), c.keptInProgramFolder) << facts.customCacheShared;
   if (!c.keptInProgramFolder) {
-    EXPECT_EQ(paths.userDataFolder,
-              Shared("station-shell/" + InstanceNameFor(program.Root())));
+    EXPECT_EQ(paths.userDataFolder, Shared("station-shell/" + InstanceNameFor(program.Root())));
   }
 }
 
