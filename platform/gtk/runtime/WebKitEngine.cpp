@@ -214,6 +214,8 @@ void WebKitEngine::AttachHandlers() {
   g_signal_connect(view_, "key-press-event", G_CALLBACK(OnKey), this);
   g_signal_connect(view_, "key-release-event", G_CALLBACK(OnKey), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
+  // window.print() that reached WebKit after all (see PrintRequested.cpp).
+  g_signal_connect(view_, "print", G_CALLBACK(OnPrint), this);
   // Page messages and DOMContentLoaded, from the web process extension.
   g_signal_connect(view_, "user-message-received", G_CALLBACK(OnUserMessage), this);
   // The view's web process ended: WebView2's ProcessFailed for the render process.
@@ -222,8 +224,6 @@ void WebKitEngine::AttachHandlers() {
   // WebKit asks it only when it sends it something that wants an answer: a
   // key, the wheel, a load, showing the view (a click does not ask); the
   // liveness watch pings it the rest of the time.
-  // window.print() that reached WebKit after all (see PrintRequested.cpp).
-  g_signal_connect(view_, "print", G_CALLBACK(OnPrint), this);
   g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(OnResponsivenessChanged),
                    this);
 }
@@ -435,7 +435,9 @@ gboolean WebKitEngine::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* deci
         engine->drops_ && engine->drops_->IsLoadOfDrop(target);
     const bool early = drop || g_str_has_prefix(Lower(target).c_str(), "file:");
     if (early) {
-      if (engine->RaiseEarlyNavigationStarting(target, drop)) {
+      auto alive = engine->self_;
+      const bool cancelled = engine->RaiseEarlyNavigationStarting(target, drop);
+      if (cancelled || !*alive) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
