@@ -73,7 +73,7 @@ class DropTest(ShellTestCase):
             [SYSTEM_PYTHON, str(HERE / "dragsource.py"), address, str(self.SOURCE_AT[0]),
              str(self.SOURCE_AT[1]), name],
             env=self.display.env(NO_AT_BRIDGE="1"), stdout=subprocess.PIPE, text=True)
-        self.addCleanup(lambda: (source.terminate(), source.wait(5)))
+        self.addCleanup(lambda: (source.terminate(), source.wait(5), source.stdout.close()))
         window = wait_until(lambda: (self.display.windows(name=name) or [None])[0], 20,
                             what="the drag source's window")
         self.assertEqual(source.stdout.readline().strip(), "shown")
@@ -91,6 +91,29 @@ class DropTest(ShellTestCase):
                 return
         self.fail("the drag never started")
 
+    def drop_refused(self, source, to, proc):
+        """Drops onto the page until WebKit tries to load the drop (a drop that comes
+        before the page has answered the drag's last move is lost, more often on a
+        loaded machine) and the shell refuses it."""
+        for _ in range(3):
+            before = len([line for line in support_log(proc) if "navigation-refused" in line])
+            self.drag(source, to)
+            try:
+                return self.wait_log(proc, r"navigation-refused.*dropped", count=before + 1,
+                                     timeout=5)
+            except AssertionError:
+                continue
+        self.fail("no drop was loaded (and refused) in three drags")
+
+    @staticmethod
+    def _dropped(server, timeout=5):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if server.events("dropped"):
+                return True
+            time.sleep(0.2)
+        return False
+
     def play_drag(self, source_window, to):
         x, y, w, h = self.display.geometry(source_window)
         run = self.display.run
@@ -105,7 +128,7 @@ class DropTest(ShellTestCase):
             time.sleep(0.15)
         # A little longer over the target: the page answers each move before a
         # drop is taken there.
-        for dx in (4, -4, 4, -4, 0):
+        for dx in (4, -4, 4, -4, 4, -4, 0):
             run("xdotool", "mousemove", str(to[0] + dx), str(to[1]))
             time.sleep(0.2)
         run("xdotool", "mouseup", "1")
@@ -133,8 +156,7 @@ class DropTest(ShellTestCase):
         area, elsewhere = self.page_points(main)
         source = self.start_drag_source(scan.as_uri(), "drag-file")
 
-        self.drag(source, elsewhere)
-        self.wait_log(proc, r"navigation-refused.*dropped", timeout=15)
+        self.drop_refused(source, elsewhere, proc)
         self.screenshot("file-dropped-elsewhere")
         self.assertPageStays(server, proc)
 
@@ -142,11 +164,15 @@ class DropTest(ShellTestCase):
         # navigation is refused for it. (What the page can read of an outside file
         # is WebKitGTK's to say: for this test's drag source it gives neither
         # dataTransfer.files nor the address, in a plain WebKitGTK view too.)
-        self.drag(source, area)
-        server.wait_event("dropped", 15)
+        refused_before = len([line for line in support_log(proc) if "navigation-refused" in line])
+        for _ in range(3):  # a drop may be lost as above
+            self.drag(source, area)
+            if self._dropped(server):
+                break
+        self.assertTrue(server.events("dropped"), "the page's drop area got no drop")
         self.assertPageStays(server, proc)
         refused = [line for line in support_log(proc) if "navigation-refused" in line]
-        self.assertEqual(len(refused), 1, refused)
+        self.assertEqual(len(refused), refused_before, refused)
         self.assertFalse([line for line in support_log(proc) if "hostname" in line or
                           "idcard" in line], "the log names no dropped file")
 
@@ -160,8 +186,7 @@ class DropTest(ShellTestCase):
         link = server.origin + "/tolls/e2e/main.html?dropped=1"
         source = self.start_drag_source(link, "drag-link")
 
-        self.drag(source, elsewhere)
-        self.wait_log(proc, r"navigation-refused.*dropped", timeout=15)
+        self.drop_refused(source, elsewhere, proc)
         self.assertPageStays(server, proc)
         self.assertFalse([r for r in server.records if "dropped=1" in r["path"]],
                          "the dropped link was fetched")
