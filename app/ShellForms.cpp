@@ -3,6 +3,7 @@
 #include "bridge/NewWindowRequest.h"
 #include "bridge/PageMessage.h"
 #include "bridge/SenderCheck.h"
+#include "bridge/Printing.h"
 #include "childwindow/uwin.h"
 #include "dialogs/uMyDialogs.h"
 #include "mainwindow/uMain.h"
@@ -13,6 +14,7 @@ void CreateShellForms(platform::TApplication& application) {
   // What every window hands on: its page's messages, new-window requests and
   // dialogs, and the child windows its page opens; and the origin rules.
   SetWindowServices({.pageMessage = &HandlePageMessage,
+                     .printRequest = &HandlePrintRequest,
                      .newWindowRequest = &HandleNewWindowRequest,
                      .scriptDialog = &HandleScriptDialog,
                      .openChildWindow = &OpenChildWindow,

@@ -59,7 +59,8 @@ std::string UserDataFolderName(const std::string& instanceName) {
 
 std::string ChooseUserDataFolder(const std::string& programFolder, const std::string& instanceName,
                                  const DataFolderFacts& facts) {
-  if (facts.customCacheWritable || facts.cacheHome.empty()) return programFolder + "/CustomCache";
+  const bool ownFolder = facts.customCacheWritable && facts.customCacheShared.empty();
+  if (ownFolder || facts.cacheHome.empty()) return programFolder + "/CustomCache";
   return facts.cacheHome + "/" + UserDataFolderName(instanceName);
 }
 
@@ -114,11 +115,19 @@ ShellPaths PathsFor(const std::string& programFolder, const DataFolderFacts& fac
   return paths;
 }
 
-ShellPaths PathsFor(const std::string& programFolder) {
+DataFolderFacts DataFolderFactsFor(const std::string& programFolder) {
   DataFolderFacts facts;
-  facts.customCacheWritable = platform::FolderWritable(programFolder + "/CustomCache");
-  if (!facts.customCacheWritable) facts.cacheHome = platform::UserCacheHome();
-  return PathsFor(programFolder, facts);
+  const std::string customCache = programFolder + "/CustomCache";
+  facts.customCacheWritable = platform::FolderWritable(customCache);
+  facts.customCacheShared = platform::WhyNotPrivate(customCache);
+  if (!facts.customCacheWritable || !facts.customCacheShared.empty()) {
+    facts.cacheHome = platform::UserCacheHome();
+  }
+  return facts;
+}
+
+ShellPaths PathsFor(const std::string& programFolder) {
+  return PathsFor(programFolder, DataFolderFactsFor(programFolder));
 }
 
 int RunShellWith(const std::string& executablePath, const FormsFactory& createForms) {
@@ -132,12 +141,20 @@ int RunShellWith(const std::string& executablePath, const FormsFactory& createFo
   application.RequireDerivedFormResource = true;
   application.Scaled = true;
 
-  const ShellPaths& paths = InstallationPaths() = PathsFor(platform::FolderOf(executablePath));
+  const std::string programFolder = platform::FolderOf(executablePath);
+  const DataFolderFacts facts = DataFolderFactsFor(programFolder);
+  const ShellPaths& paths = InstallationPaths() = PathsFor(programFolder, facts);
 
   const bool dataInProgramFolder = paths.DataInProgramFolder();
   platform::LogEvent(platform::LogLevel::Info, "start",
                      std::string("version " STATION_SHELL_VERSION ", browser data in ") +
                          (dataInProgramFolder ? "the program folder" : "the user's cache"));
+  if (facts.customCacheWritable && !facts.customCacheShared.empty()) {
+    // A shared-folder installation: another user could plant or read the data there.
+    platform::LogEvent(platform::LogLevel::Warning, "browser-data-folder",
+                       "the program folder's CustomCache " + facts.customCacheShared +
+                           ": the browser data goes to the user's cache");
+  }
 
   if (!platform::FileExists(paths.loaderLibraryPath)) {
     platform::LogEvent(platform::LogLevel::Warning, "runtime-module-missing");

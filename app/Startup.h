@@ -14,15 +14,20 @@
 struct DataFolderFacts {
   bool customCacheWritable = false;  // programFolder + "/CustomCache" may be written
   std::string cacheHome;             // the user's cache home ("" when unknown)
+  // Why another user could reach into CustomCache (platform::WhyNotPrivate);
+  // empty when it is the user's alone.
+  std::string customCacheShared;
 };
 
 // The browser's data (cookies, caches; cleared at every start) stays in the
-// program folder's CustomCache when the user may write it (a copied
-// installation). A read-only program folder (a system-wide installation) is
-// never written: the data goes to the user's cache home, one folder per
-// installation, so that each user of a desk runs a copy of their own:
-// cacheHome + "/station-shell/" + instanceName. Settings, runtime module and
-// assets are read from the program folder either way.
+// program folder's CustomCache when the user may write it and it is the
+// user's alone (a copied installation). A read-only program folder (a
+// system-wide installation) is never written, and a CustomCache that others
+// own or may write (a shared folder) would hand them the session cookies:
+// the data goes to the user's cache home, one folder per installation, so
+// that each user of a desk runs a copy of their own: cacheHome +
+// "/station-shell/" + instanceName. Settings, runtime module and assets are
+// read from the program folder either way.
 std::string ChooseUserDataFolder(const std::string& programFolder, const std::string& instanceName,
                                  const DataFolderFacts& facts);
 
@@ -36,6 +41,8 @@ std::string PrivateUserDataFolder(const std::string& instanceName, std::string& 
 
 // The paths of the installation in programFolder for a user with these facts.
 ShellPaths PathsFor(const std::string& programFolder, const DataFolderFacts& facts);
+// The facts of this process's user.
+DataFolderFacts DataFolderFactsFor(const std::string& programFolder);
 // The same with the facts of this process's user.
 ShellPaths PathsFor(const std::string& programFolder);
 

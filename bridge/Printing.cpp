@@ -2,14 +2,20 @@
 
 #include <cstdint>
 #include <exception>
+#include <string>
 
 #include "bridge/PageParams.h"
+#include "bridge/SenderCheck.h"
 #include "platform/system/Log.h"
 #include "shellwindow/ShellWindow.h"
 
 using namespace platform;
 
 namespace {
+
+// Who hears of a print's outcome: the page through printed(...), or (a page
+// that called window.print() and so never used the bridge) only the log.
+enum class Answer { kPage, kLogOnly };
 
 // The browser of a shell window that is still open, or null.
 TWVBrowser* BrowserOfLiveWindow(THandle handle) {
@@ -18,17 +24,20 @@ TWVBrowser* BrowserOfLiveWindow(THandle handle) {
 }
 
 // One line per print for the support log: the outcome, never the page.
-void LogOutcome(COREWEBVIEW2_PRINT_STATUS status) {
+// origin: what asked for a print that went to the log only ("" for "Print").
+void LogOutcome(COREWEBVIEW2_PRINT_STATUS status, const std::string& origin) {
+  const std::string prefix = origin.empty() ? "" : origin + ": ";
   switch (status) {
     case COREWEBVIEW2_PRINT_STATUS_SUCCEEDED:
-      LogEvent(LogLevel::Info, "printed", "the print system accepted the job");
+      LogEvent(LogLevel::Info, "printed", prefix + "the print system accepted the job");
       break;
     case COREWEBVIEW2_PRINT_STATUS_PRINTER_UNAVAILABLE:
       LogEvent(LogLevel::Warning, "print-failed",
-               "no default printer, or it is stopped or refuses jobs");
+               prefix + "no default printer, or it is stopped or refuses jobs");
       break;
     default:
-      LogEvent(LogLevel::Warning, "print-failed", "the document could not be made or sent");
+      LogEvent(LogLevel::Warning, "print-failed",
+               prefix + "the document could not be made or sent");
       break;
   }
 }
@@ -38,7 +47,7 @@ void LogOutcome(COREWEBVIEW2_PRINT_STATUS status) {
 // document that asked: a page that has gone (navigated, reloaded, recovered)
 // must never hear of another page's print.
 void AnswerPrinted(THandle window, std::uint64_t document, COREWEBVIEW2_PRINT_STATUS status) {
-  LogOutcome(status);
+  LogOutcome(status, "");
   TWVBrowser* browser = BrowserOfLiveWindow(window);
   const char* answer =
       status == COREWEBVIEW2_PRINT_STATUS_SUCCEEDED ? kPrintedOkScript : kPrintedFailedScript;
@@ -47,10 +56,9 @@ void AnswerPrinted(THandle window, std::uint64_t document, COREWEBVIEW2_PRINT_ST
   }
 }
 
-}  // namespace
-
-void PrintPage(const nlohmann::json& params, ShellWindow& window) {
-  const std::int32_t landscape = ReadParamInteger(params, "pl");
+// Prints window's page with the shell's page settings; the outcome goes to
+// the page (answer kPage) or to the log only, under origin.
+void StartPrint(ShellWindow& window, bool landscape, Answer answer, const std::string& origin) {
   TWVBrowser& browser = window.Browser();
 
   TCoreWebView2PrintSettings& settings = browser.PrintSettings();
@@ -59,22 +67,45 @@ void PrintPage(const nlohmann::json& params, ShellWindow& window) {
   settings.MarginLeft = 0;
   settings.MarginRight = 0;
   settings.ShouldPrintHeaderAndFooter = false;
-  settings.Orientation = landscape != 0 ? COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE
-                                        : COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT;
+  settings.Orientation = landscape ? COREWEBVIEW2_PRINT_ORIENTATION_LANDSCAPE
+                                   : COREWEBVIEW2_PRINT_ORIENTATION_PORTRAIT;
 
   const THandle handle = window.Form().Handle();
   const std::uint64_t document = browser.DocumentId();
   bool started = false;
   try {
-    started = browser.Print([handle, document](COREWEBVIEW2_PRINT_STATUS status) {
-      AnswerPrinted(handle, document, status);
+    started = browser.Print([handle, document, answer, origin](COREWEBVIEW2_PRINT_STATUS status) {
+      if (answer == Answer::kPage) {
+        AnswerPrinted(handle, document, status);
+      } else {
+        LogOutcome(status, origin);
+      }
     });
   } catch (const std::exception&) {
     started = false;
   }
-  // No job: the completion never comes, so the page hears of the failure now.
+  // No job: the completion never comes, so the failure is told now.
   if (!started) {
-    LogEvent(LogLevel::Warning, "print-failed", "the browser is not ready");
-    browser.ExecuteScript(kPrintedFailedScript);
+    LogEvent(LogLevel::Warning, "print-failed",
+             (origin.empty() ? "" : origin + ": ") + "the browser is not ready");
+    if (answer == Answer::kPage) browser.ExecuteScript(kPrintedFailedScript);
   }
+}
+
+}  // namespace
+
+void PrintPage(const nlohmann::json& params, ShellWindow& window) {
+  StartPrint(window, ReadParamInteger(params, "pl") != 0, Answer::kPage, "");
+}
+
+void HandlePrintRequest(const TCoreWebView2PrintRequestedEventArgs& args, ShellWindow& window) {
+  const std::string origin = "window.print() in the " + window.LogName();
+  // As a page message: a window that is closing, or a page the bridge would
+  // not obey, prints nothing.
+  if (window.Closing()) return;
+  if (!IsTrustedSender(args.Source)) {
+    LogEvent(LogLevel::Warning, "print-refused", origin + ": not the server's page");
+    return;
+  }
+  StartPrint(window, false, Answer::kLogOnly, origin);
 }

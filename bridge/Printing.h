@@ -12,6 +12,13 @@ class ShellWindow;
 // job, and with the failure text when the job failed, or could not start.
 void PrintPage(const nlohmann::json& params, ShellWindow& window);
 
+// The page called window.print(): its page is printed as "Print" prints it,
+// in portrait, as the page stood when it asked; the outcome goes to the
+// support log only (the page did not use the bridge and has no printed to
+// hear it). Only pages the bridge obeys print; a closing window prints nothing.
+void HandlePrintRequest(const platform::TCoreWebView2PrintRequestedEventArgs& args,
+                        ShellWindow& window);
+
 // The answers the page's function printed receives.
 inline constexpr char kPrintedOkScript[] = "printed(\"ok\")";
 inline constexpr char kPrintedFailedScript[] = "printed(\"打印时出现错误，请检查\")";

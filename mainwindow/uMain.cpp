@@ -47,9 +47,6 @@ TFMain::TFMain(TForm* owner)
   OnCloseQuery = [this](TForm& f, bool& canClose) { FormCloseQuery(f, canClose); };
 
   WVBrowser1.OnAfterCreated = [this](TWVBrowser& b) { WVBrowser1AfterCreated(b); };
-  WVBrowser1.OnNavigationStarting = [this](TWVBrowser& b, auto& a) {
-    WVBrowser1NavigationStarting(b, a);
-  };
   WVBrowser1.OnNavigationCompleted = [this](TWVBrowser& b, auto& a) {
     WVBrowser1NavigationCompleted(b, a);
   };
@@ -183,16 +180,12 @@ void TFMain::WVBrowser1AfterCreated(TWVBrowser&) {
   WithDecodedAddress([this](const std::string& address) { NavigateTo(address); }, settings.sys.bul,
                      settings.sys.bu);
   PrepareBrowser();
-  WVBrowser1.SetAreDevToolsEnabled(RMenuEnabled(settings.sys));
   WVBrowser1.ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS_BROWSING_HISTORY);
   WVBrowser1.ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS_COOKIES);
   WVWindowParent1.FitToHost();
   WVBrowser1.SetVirtualHostNameToFolderMapping(kLocalAssetsHost, LocalAssetsFolder(),
                                                COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND_ALLOW);
 }
-
-// Every navigation of the main browser proceeds unchanged.
-void TFMain::WVBrowser1NavigationStarting(TWVBrowser&, TCoreWebView2NavigationStartingEventArgs&) {}
 
 void TFMain::WVBrowser1NavigationCompleted(TWVBrowser&,
                                            TCoreWebView2NavigationCompletedEventArgs& args) {

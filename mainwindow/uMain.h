@@ -36,8 +36,6 @@ class TFMain : public TFMainLayout, public ShellWindow {
 
   // Browser events.
   void WVBrowser1AfterCreated(platform::TWVBrowser& sender);
-  void WVBrowser1NavigationStarting(platform::TWVBrowser& sender,
-                                    platform::TCoreWebView2NavigationStartingEventArgs& args);
   void WVBrowser1NavigationCompleted(platform::TWVBrowser& sender,
                                      platform::TCoreWebView2NavigationCompletedEventArgs& args);
   void WVBrowser1AcceleratorKeyPressed(platform::TWVBrowser& sender,

@@ -25,6 +25,31 @@ void ApplyCertificateErrorPolicy(TCoreWebView2ServerCertificateErrorDetectedEven
   args.Action = COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_DEFAULT;
 }
 
+bool IsRefusedNavigation(const TCoreWebView2NavigationStartingEventArgs& args) {
+  if (args.IsDrop) return true;
+  // The scheme, as an address parser reads it: letters, digits, + - . before the first colon.
+  const std::string& uri = args.Uri;
+  std::size_t start = 0;
+  while (start < uri.size() && static_cast<unsigned char>(uri[start]) <= ' ') ++start;
+  const std::size_t colon = uri.find(':', start);
+  if (colon == std::string::npos) return false;
+  std::string scheme;
+  for (std::size_t i = start; i < colon; ++i) {
+    const char c = uri[i];
+    if (c == '\t' || c == '\n' || c == '\r') continue;  // dropped by address parsers
+    scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return scheme == "file";
+}
+
+void ApplyNavigationPolicy(TCoreWebView2NavigationStartingEventArgs& args) {
+  if (!IsRefusedNavigation(args)) return;
+  args.Cancel = true;
+  // Never the address: a file's path, or whatever was dropped.
+  LogEvent(LogLevel::Warning, "navigation-refused",
+           args.IsDrop ? "something dropped onto the page" : "a file: address");
+}
+
 bool IsSwallowedAcceleratorKey(COREWEBVIEW2_KEY_EVENT_KIND kind, unsigned virtualKey) {
   if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN) return false;
   return virtualKey == kVirtualKeyP ||

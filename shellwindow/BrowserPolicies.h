@@ -14,6 +14,15 @@ void ApplyContextMenuPolicy(platform::TCoreWebView2ContextMenuRequestedEventArgs
 void ApplyCertificateErrorPolicy(
     platform::TCoreWebView2ServerCertificateErrorDetectedEventArgs& args);
 
+// Whether a window's browser refuses to navigate its page there: to a file:
+// address (a file of the desk in place of the application, whose page could
+// then never post Home), or to anything dropped onto the view that the page
+// did not take itself. Everything else proceeds unchanged.
+bool IsRefusedNavigation(const platform::TCoreWebView2NavigationStartingEventArgs& args);
+
+// Cancels a refused navigation (the page stays), with a line in the support log.
+void ApplyNavigationPolicy(platform::TCoreWebView2NavigationStartingEventArgs& args);
+
 // Whether the main browser swallows the key: on key-down only, P (print) and
 // F1 to F12 (help, reload, developer tools, ...).
 bool IsSwallowedAcceleratorKey(platform::COREWEBVIEW2_KEY_EVENT_KIND kind, unsigned virtualKey);

@@ -2,6 +2,7 @@
 
 #include "platform/system/Log.h"
 #include "platform/toolkit/WindowSystem.h"
+#include "settings/Settings.h"
 #include "shellwindow/BrowserPolicies.h"
 #include "shellwindow/Downloads.h"
 #include "shellwindow/PageScripts.h"
@@ -49,6 +50,10 @@ ShellWindow::ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery)
   browser.OnWebMessageReceived = [this](TWVBrowser& b, auto& a) {
     WVBrowser1WebMessageReceived(b, a);
   };
+  browser.OnPrintRequested = [this](TWVBrowser& b, auto& a) { WVBrowser1PrintRequested(b, a); };
+  browser.OnNavigationStarting = [this](TWVBrowser& b, auto& a) {
+    WVBrowser1NavigationStarting(b, a);
+  };
   browser.OnNewWindowRequested = [this](TWVBrowser& b, auto& a) {
     WVBrowser1NewWindowRequested(b, a);
   };
@@ -72,6 +77,8 @@ void ShellWindow::PrepareBrowser() {
   browser.SetIsPasswordAutosaveEnabled(false);
   browser.SetIsGeneralAutofillEnabled(false);
   browser.SetAreDefaultScriptDialogsEnabled(false);  // the shell's own dialogs answer them
+  // Every window's, a child's too: a locked desk gives no page the tools.
+  browser.SetAreDevToolsEnabled(RMenuEnabled(Settings().sys));
   PreparePrintSettings(browser);
 }
 
@@ -156,6 +163,16 @@ bool ShellWindow::PageHeldByShell() const { return scriptDialogsOpen > 0 || *mod
 void ShellWindow::WVBrowser1WebMessageReceived(TWVBrowser&,
                                                TCoreWebView2WebMessageReceivedEventArgs& args) {
   if (const auto handle = Services().pageMessage) handle(args, *this);
+}
+
+void ShellWindow::WVBrowser1PrintRequested(TWVBrowser&,
+                                           TCoreWebView2PrintRequestedEventArgs& args) {
+  if (const auto handle = Services().printRequest) handle(args, *this);
+}
+
+void ShellWindow::WVBrowser1NavigationStarting(TWVBrowser&,
+                                               TCoreWebView2NavigationStartingEventArgs& args) {
+  ApplyNavigationPolicy(args);
 }
 
 void ShellWindow::WVBrowser1NewWindowRequested(TWVBrowser&,

@@ -88,6 +88,9 @@ class ShellWindow {
   // Every window's downloads follow one rule (Downloads.h).
   void WVBrowser1DownloadStarting(platform::TWVBrowser& sender,
                                   platform::TCoreWebView2DownloadStartingEventArgs& args);
+  // Every window refuses the navigations of BrowserPolicies.h.
+  void WVBrowser1NavigationStarting(platform::TWVBrowser& sender,
+                                    platform::TCoreWebView2NavigationStartingEventArgs& args);
   void WMFocusPage(platform::TMessage& msg);
   void WMShowChildModal(platform::TMessage& msg);
 
@@ -95,6 +98,8 @@ class ShellWindow {
   // request is always handled: the browser never opens a window of its own.
   void WVBrowser1WebMessageReceived(platform::TWVBrowser& sender,
                                     platform::TCoreWebView2WebMessageReceivedEventArgs& args);
+  void WVBrowser1PrintRequested(platform::TWVBrowser& sender,
+                                platform::TCoreWebView2PrintRequestedEventArgs& args);
   void WVBrowser1NewWindowRequested(platform::TWVBrowser& sender,
                                     platform::TCoreWebView2NewWindowRequestedEventArgs& args);
   void WVBrowser1ScriptDialogOpening(platform::TWVBrowser& sender,
@@ -109,7 +114,8 @@ class ShellWindow {
 
   // The browser settings every window makes once its browser exists: the
   // shell's user agent, no status bar, no password or form autofill, the
-  // shell's own script dialogs, the print defaults.
+  // shell's own script dialogs, developer tools only when rMenu unlocks
+  // them, the print defaults.
   void PrepareBrowser();
 
  private:

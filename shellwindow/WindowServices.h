@@ -22,6 +22,9 @@ enum class ScriptDialogOutcome {
 struct WindowServices {
   void (*pageMessage)(const platform::TCoreWebView2WebMessageReceivedEventArgs& args,
                       ShellWindow& window) = nullptr;
+  // The page's window.print().
+  void (*printRequest)(const platform::TCoreWebView2PrintRequestedEventArgs& args,
+                       ShellWindow& window) = nullptr;
   void (*newWindowRequest)(platform::TCoreWebView2NewWindowRequestedEventArgs& args,
                            ShellWindow& requester) = nullptr;
   // offerStop: the dialog also offers to stop the page's dialogs.

@@ -31,6 +31,10 @@ class BrowserEngineEvents {
   // source: the address of the document that loaded (as a web message's Source).
   virtual void EngineDOMContentLoaded(const std::string& source) = 0;
   virtual void EngineWebMessageReceived(TCoreWebView2WebMessageReceivedEventArgs& args) = 0;
+  // The page called window.print(); the engine shows no dialog of its own,
+  // and a Print that follows inside the handler prints the page as it stood
+  // when it asked.
+  virtual void EnginePrintRequested(TCoreWebView2PrintRequestedEventArgs& args) = 0;
   virtual void EngineNewWindowRequested(TCoreWebView2NewWindowRequestedEventArgs& args) = 0;
   // The answer (Accepted, ResultText) is read when this returns.
   virtual void EngineScriptDialogOpening(TCoreWebView2ScriptDialogOpeningEventArgs& args) = 0;

@@ -15,6 +15,10 @@ struct TCoreWebView2NavigationStartingEventArgs {
   std::string Uri;
   bool IsUserInitiated = false;
   bool IsRedirected = false;
+  // Not WebView2's: the browser's own navigation to something dropped onto
+  // the view (a file, a link) that the page did not take. A backend that
+  // cannot tell leaves it false.
+  bool IsDrop = false;
   bool Cancel = false;  // set by the handler
 };
 
@@ -27,6 +31,13 @@ struct TCoreWebView2NavigationCompletedEventArgs {
 struct TCoreWebView2WebMessageReceivedEventArgs {
   std::string WebMessageAsJson;  // JSON text of the posted value
   std::string Source;            // address of the document that posted it
+};
+
+// The page asked to be printed (window.print()). Not WebView2's, which shows
+// its own print dialog for it: the shell prints instead, and the page waits
+// for nothing.
+struct TCoreWebView2PrintRequestedEventArgs {
+  std::string Source;  // address of the document that asked
 };
 
 struct TCoreWebView2NewWindowRequestedEventArgs {

@@ -217,6 +217,12 @@ void TWVBrowser::EngineWebMessageReceived(TCoreWebView2WebMessageReceivedEventAr
   });
 }
 
+void TWVBrowser::EnginePrintRequested(TCoreWebView2PrintRequestedEventArgs& args) {
+  SafeCall([this, &args] {
+    if (OnPrintRequested) OnPrintRequested(*this, args);
+  });
+}
+
 void TWVBrowser::EngineNewWindowRequested(TCoreWebView2NewWindowRequestedEventArgs& args) {
   SafeCall([this, &args] {
     if (OnNewWindowRequested) OnNewWindowRequested(*this, args);

@@ -86,6 +86,7 @@ class TWVBrowser : private BrowserEngineEvents {
       OnNavigationCompleted;
   std::function<void(TWVBrowser&)> OnDOMContentLoaded;
   std::function<void(TWVBrowser&, TCoreWebView2WebMessageReceivedEventArgs&)> OnWebMessageReceived;
+  std::function<void(TWVBrowser&, TCoreWebView2PrintRequestedEventArgs&)> OnPrintRequested;
   std::function<void(TWVBrowser&, TCoreWebView2NewWindowRequestedEventArgs&)> OnNewWindowRequested;
   std::function<void(TWVBrowser&, TCoreWebView2ScriptDialogOpeningEventArgs&)>
       OnScriptDialogOpening;
@@ -108,6 +109,7 @@ class TWVBrowser : private BrowserEngineEvents {
   void EngineNavigationCompleted(TCoreWebView2NavigationCompletedEventArgs& args) override;
   void EngineDOMContentLoaded(const std::string& source) override;
   void EngineWebMessageReceived(TCoreWebView2WebMessageReceivedEventArgs& args) override;
+  void EnginePrintRequested(TCoreWebView2PrintRequestedEventArgs& args) override;
   void EngineNewWindowRequested(TCoreWebView2NewWindowRequestedEventArgs& args) override;
   void EngineScriptDialogOpening(TCoreWebView2ScriptDialogOpeningEventArgs& args) override;
   void EngineAcceleratorKeyPressed(TCoreWebView2AcceleratorKeyPressedEventArgs& args) override;

@@ -204,6 +204,10 @@ class HeadlessBrowserEngine : public BrowserEngine {
   // json: the posted value's JSON text; source: the posting document's address
   // (the last navigation when empty).
   void SimulateWebMessage(const std::string& json, const std::string& source = {});
+  // The page calls window.print(); source as for SimulateWebMessage.
+  void SimulatePrintRequested(const std::string& source = {});
+  // A navigation that the browser starts for something dropped onto the view.
+  TCoreWebView2NavigationStartingEventArgs SimulateDropNavigation(const std::string& uri);
   TCoreWebView2NewWindowRequestedEventArgs SimulateNewWindowRequested(const std::string& uri);
   TCoreWebView2ScriptDialogOpeningEventArgs SimulateScriptDialog(
       COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, const std::string& message,

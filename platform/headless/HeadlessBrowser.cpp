@@ -163,6 +163,22 @@ void HeadlessBrowserEngine::SimulateWebMessage(const std::string& json, const st
   events_.EngineWebMessageReceived(args);
 }
 
+void HeadlessBrowserEngine::SimulatePrintRequested(const std::string& source) {
+  TCoreWebView2PrintRequestedEventArgs args;
+  args.Source = source.empty() ? currentUri_ : source;
+  events_.EnginePrintRequested(args);
+}
+
+TCoreWebView2NavigationStartingEventArgs HeadlessBrowserEngine::SimulateDropNavigation(
+    const std::string& uri) {
+  TCoreWebView2NavigationStartingEventArgs args;
+  args.Uri = uri;
+  args.IsDrop = true;
+  events_.EngineNavigationStarting(args);
+  if (!args.Cancel) currentUri_ = uri;
+  return args;
+}
+
 TCoreWebView2NewWindowRequestedEventArgs HeadlessBrowserEngine::SimulateNewWindowRequested(
     const std::string& uri) {
   TCoreWebView2NewWindowRequestedEventArgs args;

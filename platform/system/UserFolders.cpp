@@ -44,6 +44,55 @@ bool FolderWritable(const std::string& path) {
   return access(path.c_str(), W_OK | X_OK) == 0;
 }
 
+std::string WhyNotPrivate(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || lstat(path.c_str(), &info) != 0) return "cannot be looked at";
+  if (S_ISLNK(info.st_mode)) return "is a link";
+  if (!S_ISDIR(info.st_mode)) return "is not a folder";
+  if (info.st_uid != geteuid()) return "belongs to another user";
+  if ((info.st_mode & S_IWOTH) != 0) return "may be written by everyone";
+  if ((info.st_mode & S_IWGRP) != 0) return "may be written by its group";
+  return {};
+}
+
+namespace {
+
+// A descriptor of path when it is a plain file of this user, else -1 (closed).
+int OwnPlainFile(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), flags | O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+    close(fd);
+    errno = EPERM;
+    return -1;
+  }
+  // O_NONBLOCK only kept a planted FIFO from holding the open up.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+int OpenOwnLockFile(const std::string& path, std::string& problem) {
+  problem.clear();
+  int fd = OwnPlainFile(path, O_CREAT);
+  if (fd >= 0) return fd;
+  if (errno != ELOOP && errno != EPERM && errno != ENXIO && errno != EISDIR) {
+    problem = path + ": " + std::strerror(errno);
+    return -1;
+  }
+  // Not ours to trust: whoever made it could hold it for ever, and the
+  // earlier run's data would never be cleared.
+  if (unlink(path.c_str()) != 0 && !(errno == EISDIR && rmdir(path.c_str()) == 0)) {
+    problem = path + " is not the user's own file and cannot be removed: " + std::strerror(errno);
+    return -1;
+  }
+  fd = OwnPlainFile(path, O_CREAT | O_EXCL);
+  problem = fd >= 0 ? path + " was not the user's own file: made anew"
+                    : path + " cannot be made anew: " + std::strerror(errno);
+  return fd;
+}
 
 namespace {
 

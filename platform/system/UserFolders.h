@@ -16,6 +16,20 @@ std::string UserCacheHome();
 // too, which the system's own check lets through.
 bool FolderWritable(const std::string& path);
 
+// Why others than this process's user could change what is in the folder:
+// it is a link or not a folder, belongs to another user, or its group or
+// everyone may write it. Empty when it is the user's alone. Looked at
+// without following a link.
+std::string WhyNotPrivate(const std::string& path);
+
+// Opens (making it when missing, mode 0600) the lock file at path for
+// reading and writing, never through a link: a lock is used only when it is
+// a plain file of this user. One that is not (a link, another user's file,
+// left where others could once write) is removed and made anew, and
+// `problem` says so. -1, with `problem` saying why, when no lock of the
+// user's own can be had.
+int OpenOwnLockFile(const std::string& path, std::string& problem);
+
 // The user's home cache, $HOME/.cache (the home from the password database
 // when HOME is unset), whatever XDG_CACHE_HOME says. Empty when no home is known.
 std::string HomeCache();

@@ -41,9 +41,10 @@ void NavigationTracker::StopAnswerTimer() {
   answerTimer_ = 0;
 }
 
-void NavigationTracker::Decided(const std::string& uri, bool byUser) {
+void NavigationTracker::Decided(const std::string& uri, bool byUser, bool raised) {
   decidedUri_ = uri;
   decidedByUser_ = byUser;
+  decidedRaised_ = raised;
 }
 
 NavigationTracker::Start NavigationTracker::Started(const std::string& currentUri) {
@@ -60,8 +61,10 @@ NavigationTracker::Start NavigationTracker::Started(const std::string& currentUr
   navigation_.uri = !decidedUri_.empty() ? decidedUri_ : currentUri;
   start.uri = navigation_.uri;
   start.byUser = decidedByUser_;
+  start.raised = decidedRaised_ && !decidedUri_.empty();
   decidedUri_.clear();
   decidedByUser_ = false;
+  decidedRaised_ = false;
   StartAnswerTimer();
   return start;
 }

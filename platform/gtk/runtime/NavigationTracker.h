@@ -22,6 +22,8 @@ class NavigationTracker {
     std::optional<Completion> replaced;
     std::string uri;  // where this one goes
     bool byUser = false;
+    // Its navigation-starting was raised already, when it was decided.
+    bool raised = false;
   };
 
   NavigationTracker() = default;
@@ -36,7 +38,8 @@ class NavigationTracker {
 
   // WebKit asked for a policy on a navigation action: the target of the next
   // top-level load (the view's own address still shows the old one then).
-  void Decided(const std::string& uri, bool byUser);
+  // raised: its navigation-starting was raised then (and not cancelled).
+  void Decided(const std::string& uri, bool byUser, bool raised = false);
   // The top document started loading; currentUri: the view's address now.
   Start Started(const std::string& currentUri);
   // The load went on to uri.
@@ -82,6 +85,7 @@ class NavigationTracker {
   std::string replacedUri_;  // a navigation closed as aborted when a newer one started
   std::string decidedUri_;
   bool decidedByUser_ = false;
+  bool decidedRaised_ = false;
   int answerLimitMs_ = 0;  // 0: no timer
   std::function<void()> stopLoad_;
   unsigned answerTimer_ = 0;  // GLib source, 0: none

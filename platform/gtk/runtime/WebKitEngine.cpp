@@ -5,6 +5,7 @@
 
 #include "platform/gtk/runtime/AssetUris.h"
 #include "platform/gtk/runtime/DownloadRunner.h"
+#include "platform/gtk/runtime/DropWatch.h"
 #include "platform/gtk/runtime/KeyMapping.h"
 #include "platform/gtk/runtime/LivenessWatch.h"
 #include "platform/gtk/runtime/NavigationErrors.h"
@@ -156,6 +157,7 @@ void WebKitEngine::CreateView() {
   printer_ = std::make_unique<PrintRenderer>(runtime_, view_, *this);
   liveness_ = std::make_unique<LivenessWatch>(view_, [this] { RaiseUnresponsive(); });
   liveness_->SetDefaultScriptDialogs(defaultScriptDialogs_);
+  drops_ = std::make_unique<DropWatch>(view_);
   navigations_.SetAnswerLimit(NavigationAnswerLimitMs(),
                               [this] { webkit_web_view_stop_loading(view_); });
   downloads_ = std::make_unique<DownloadRunner>(view_, events_);  // its handlers first
@@ -172,6 +174,7 @@ void WebKitEngine::CreateView() {
 WebKitEngine::~WebKitEngine() {
   *self_ = nullptr;
   liveness_.reset();  // before the view it watches
+  drops_.reset();
   printer_.reset();   // before the view it prints
   // The window's downloads go with it.
   downloads_.reset();
@@ -216,6 +219,8 @@ void WebKitEngine::AttachHandlers() {
   g_signal_connect(view_, "key-press-event", G_CALLBACK(OnKey), this);
   g_signal_connect(view_, "key-release-event", G_CALLBACK(OnKey), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
+  // window.print() that reached WebKit after all (see PrintRequested.cpp).
+  g_signal_connect(view_, "print", G_CALLBACK(OnPrint), this);
   // Page messages and DOMContentLoaded, from the web process extension.
   g_signal_connect(view_, "user-message-received", G_CALLBACK(OnUserMessage), this);
   // The view's web process ended: WebView2's ProcessFailed for the render process.
@@ -323,6 +328,18 @@ void WebKitEngine::RaiseNavigationStarting(const std::string& uri, bool redirect
   webkit_web_view_stop_loading(view_);
 }
 
+bool WebKitEngine::RaiseEarlyNavigationStarting(const std::string& uri, bool drop) {
+  bool cancelled = false;
+  Guarded("navigation-starting", [&] {
+    TCoreWebView2NavigationStartingEventArgs args;
+    args.Uri = ModelUriOf(uri);
+    args.IsDrop = drop;
+    events_.EngineNavigationStarting(args);
+    cancelled = args.Cancel;
+  });
+  return cancelled;
+}
+
 bool WebKitEngine::RaiseNavigationCompleted(TCoreWebView2NavigationCompletedEventArgs args) {
   auto alive = self_;
   events_.EngineNavigationCompleted(args);
@@ -337,7 +354,7 @@ void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
         const char* current = webkit_web_view_get_uri(view);
         NavigationTracker::Start start = engine->navigations_.Started(current ? current : "");
         if (start.replaced && !engine->RaiseNavigationCompleted(*start.replaced)) return;
-        engine->RaiseNavigationStarting(start.uri, false, start.byUser);
+        if (!start.raised) engine->RaiseNavigationStarting(start.uri, false, start.byUser);
         break;
       }
       case WEBKIT_LOAD_REDIRECTED: {
@@ -411,7 +428,26 @@ gboolean WebKitEngine::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* deci
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    engine->navigations_.Decided(uri ? uri : "", webkit_navigation_action_is_user_gesture(action));
+    const std::string target = uri ? uri : "";
+    const bool byUser = webkit_navigation_action_is_user_gesture(action);
+    // WebKit's own load of something dropped onto the view, and a file of
+    // the desk: never the page's own navigation. Asked here, where a cancel
+    // leaves the page as it is (a stop once the load has started would also
+    // end the page's requests still out).
+    const bool drop =
+        !byUser &&
+        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER &&
+        engine->drops_ && engine->drops_->IsLoadOfDrop(target);
+    const bool early = drop || g_str_has_prefix(Lower(target).c_str(), "file:");
+    if (early) {
+      auto alive = engine->self_;
+      const bool cancelled = engine->RaiseEarlyNavigationStarting(target, drop);
+      if (cancelled || !*alive) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+    }
+    engine->navigations_.Decided(target, byUser, early);
   } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (webkit_response_policy_decision_is_main_frame_main_resource(response)) {
@@ -553,6 +589,10 @@ gboolean WebKitEngine::OnUserMessage(WebKitWebView*, WebKitUserMessage* message,
       // A snapshot is for the Print that follows it, and for nothing later.
       if (*alive) (*alive)->postedSnapshot_.reset();
     });
+    return TRUE;
+  }
+  if (g_strcmp0(name, kPrintRequestMessage) == 0) {
+    engine->RaisePrintRequested(ModelUriOf(address));
     return TRUE;
   }
   if (g_strcmp0(name, kDocumentReadyMessage) == 0) {

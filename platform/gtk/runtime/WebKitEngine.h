@@ -20,6 +20,7 @@
 namespace platform::webkit {
 
 class DownloadRunner;
+class DropWatch;
 class LivenessWatch;
 class PrintRenderer;
 class WebKitRuntime;
@@ -84,6 +85,12 @@ class WebKitEngine : public BrowserEngine {
   static void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                      gpointer self);
   static void OnResponsivenessChanged(WebKitWebView* view, GParamSpec* property, gpointer self);
+  static gboolean OnPrint(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self);
+  // Raises the page's window.print() (see PrintRequested.cpp).
+  void RaisePrintRequested(const std::string& source);
+  // A navigation the shell must refuse before WebKit starts it (see
+  // OnDecidePolicy): answers whether it was cancelled.
+  bool RaiseEarlyNavigationStarting(const std::string& uri, bool drop);
 
   // The web process does not answer (reported again every second meanwhile).
   void RaiseUnresponsive();
@@ -98,6 +105,7 @@ class WebKitEngine : public BrowserEngine {
   std::unique_ptr<PrintRenderer> printer_;          // made with the view
   std::unique_ptr<LivenessWatch> liveness_;         // made with the view
   std::unique_ptr<DownloadRunner> downloads_;       // made with the view
+  std::unique_ptr<DropWatch> drops_;                // made with the view
   // The page as it stood when it posted the message being handled, if that
   // is a Print (see PrintSnapshot.h).
   std::optional<PrintSnapshot> postedSnapshot_;

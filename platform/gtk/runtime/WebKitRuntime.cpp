@@ -20,6 +20,7 @@
 #include "platform/gtk/runtime/WebKitEngine.h"
 #include "platform/gtk/runtime/WebProcessMessages.h"
 #include "platform/gtk/runtime/WebSandbox.h"
+#include "platform/system/UserFolders.h"
 
 namespace platform::webkit {
 
@@ -59,9 +60,12 @@ constexpr char kSetAsidePrefix[] = "WebKit.old-";
 // alone first is the only user.
 bool NoOtherCopyUses(const std::string& userDataFolder) {
   // Never closed: the lock is the process's until it ends.
-  int fd = open((userDataFolder + "/WebKit.lock").c_str(),
-                O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;  // unknown: keep what is there
+  std::string problem;
+  const int fd = platform::OpenOwnLockFile(userDataFolder + "/WebKit.lock", problem);
+  if (!problem.empty()) LogRuntimeEvent(G_LOG_LEVEL_WARNING, "browser-data", problem);
+  // No lock of our own: whoever holds the folder's lock must not keep the
+  // earlier run's data alive, so it goes as if no copy ran.
+  if (fd < 0) return true;
   bool alone = flock(fd, LOCK_EX | LOCK_NB) == 0;
   // Another copy's exclusive hold lasts only while it sets its data aside.
   while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {

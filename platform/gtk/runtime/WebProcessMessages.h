@@ -16,6 +16,9 @@ constexpr const char* kPageMessage = "station-shell.page-message";
 // font families it uses, and the size of a document left out for being over
 // kMaxPrintSnapshotBytes (the document is empty then; 0 when it came).
 constexpr const char* kPrintSnapshotMessage = "station-shell.print-snapshot";
+// Extension to view, after a kPrintSnapshotMessage: the page called
+// window.print(), "(ss)": the address of the document and an empty text.
+constexpr const char* kPrintRequestMessage = "station-shell.print-request";
 // Extension to view: the top document's DOMContentLoaded, "(ss)": its address
 // and an empty text.
 constexpr const char* kDocumentReadyMessage = "station-shell.document-ready";

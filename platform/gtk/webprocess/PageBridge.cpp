@@ -6,11 +6,13 @@
 #include "platform/gtk/runtime/PrintSnapshot.h"
 #include "platform/gtk/runtime/WebProcessMessages.h"
 #include "platform/gtk/webprocess/AssetRedirect.h"
+#include "platform/gtk/webprocess/WindowPrint.h"
 
 namespace {
 
 using platform::webkit::kDocumentReadyMessage;
 using platform::webkit::kPageMessage;
+using platform::webkit::kPrintRequestMessage;
 using platform::webkit::kPrintSnapshotMessage;
 
 WebKitWebExtension* theExtension = nullptr;
@@ -164,6 +166,18 @@ void Send(const char* text, gpointer pageId) {
   SendToView(page, kPageMessage, text);
 }
 
+// The page's window.print(): its snapshot, then the request, in that order.
+void RequestPrint(gpointer pageId) {
+  if (!theExtension) return;
+  WebKitWebPage* page =
+      webkit_web_extension_get_page(theExtension, static_cast<guint64>(GPOINTER_TO_SIZE(pageId)));
+  if (!page) return;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(MainFrame(page), PrintWorld());
+  SendPrintSnapshot(page, context);
+  g_object_unref(context);
+  SendToView(page, kPrintRequestMessage, "");
+}
+
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            gpointer) {
   if (!webkit_frame_is_main_frame(frame)) return;
@@ -177,6 +191,7 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     g_warning("The page bridge could not be installed: %s", jsc_exception_get_message(error));
     jsc_context_clear_exception(context);
   }
+  InstallWindowPrint(context, RequestPrint, GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
   g_clear_object(&done);
   g_object_unref(send);
   g_object_unref(install);

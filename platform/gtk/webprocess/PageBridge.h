@@ -8,7 +8,8 @@
 // cannot fake it. Frames get nothing, as in WebView2. The main frame's
 // DOMContentLoaded is reported the same way, after the messages before it.
 // A "Print" is preceded by a snapshot of the page, taken inside the page's
-// call (see runtime/PrintSnapshot.h).
+// call (see runtime/PrintSnapshot.h); so is window.print()'s request to the
+// view (see WindowPrint.h).
 #include <webkit2/webkit-web-extension.h>
 
 void InstallPageBridge(WebKitWebExtension* extension);

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "shellwindow/WindowMessages.h"
-#include "shellwindow/PageScripts.h"
 #include "platform/browser/WVLoader.h"
 #include "platform/headless/HeadlessLog.h"
+#include "shellwindow/PageScripts.h"
+#include "shellwindow/WindowMessages.h"
 #include "tests/unit/bridge/BridgeFixture.h"
 
 namespace {
@@ -264,6 +264,7 @@ TEST_F(OpenChildWindowTest, TheChildsBrowserIsSetUpInItsOrder) {
       "ApplySettings",  // script dialogs
       "ApplySettings",  // password autosave
       "ApplySettings",  // general autofill
+      "ApplySettings",  // developer tools
   };
   ASSERT_GE(engine.operations.size(), expected.size());
   EXPECT_EQ(
@@ -274,7 +275,7 @@ TEST_F(OpenChildWindowTest, TheChildsBrowserIsSetUpInItsOrder) {
   EXPECT_FALSE(engine.settings.AreDefaultScriptDialogsEnabled);
   EXPECT_FALSE(engine.settings.IsPasswordAutosaveEnabled);
   EXPECT_FALSE(engine.settings.IsGeneralAutofillEnabled);
-  EXPECT_TRUE(engine.settings.AreDevToolsEnabled);  // the browser's default in a child
+  EXPECT_FALSE(engine.settings.AreDevToolsEnabled);  // rMenu is locked
   EXPECT_TRUE(engine.clearedData.empty());
   EXPECT_TRUE(engine.hostMappings.empty());
   const platform::TCoreWebView2PrintSettings& print = child->WVBrowser1.PrintSettings();
@@ -283,6 +284,18 @@ TEST_F(OpenChildWindowTest, TheChildsBrowserIsSetUpInItsOrder) {
   EXPECT_EQ(print.FooterUri, "");
   EXPECT_EQ(print.PageHeight, 0);
   EXPECT_EQ(child->ConstraintsMaxHeight, Headless().workArea.Height);
+}
+
+// A child's page is no way round a locked desk: its developer tools follow
+// rMenu as the main window's do.
+TEST_F(OpenChildWindowTest, DeveloperToolsFollowRMenuAsInTheMainWindow) {
+  for (const std::int32_t rMenu : {0, 1, kRMenuEnabledMarker}) {
+    SCOPED_TRACE(rMenu);
+    Settings().sys.rMenu = rMenu;
+    TFWIN* child = OpenChild({{"u", "/tools.html"}});
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(EngineOf(*child).settings.AreDevToolsEnabled, rMenu == kRMenuEnabledMarker);
+  }
 }
 
 TEST_F(OpenChildWindowTest, EveryCompletedNavigationHidesTheWaitPanel) {

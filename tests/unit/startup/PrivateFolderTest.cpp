@@ -1,11 +1,13 @@
 // The folders of a user that another user must not prepare: the browser data
 // of a read-only installation and the single-copy locks, under hostile set-ups
 // (a shared cache home, folders made first by someone else, links, loose modes).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -114,7 +116,8 @@ const HostileCase kDataCases[] = {
      [](HostileFolders& f) {
        MakeFolder(f.Shared("elsewhere"), 0755);
        MakeFolder(f.Shared("station-shell"), 0755);
-       fs::create_directory_symlink(f.Shared("elsewhere"), f.Shared("station-shell/optstation-shell"));
+       fs::create_directory_symlink(f.Shared("elsewhere"),
+                                    f.Shared("station-shell/optstation-shell"));
      },
      Where::Home},
     {"a link in place of station-shell", false,
@@ -154,7 +157,8 @@ TEST_F(HostileFolders, TheHomesCacheIsMadeWhenMissing) {
   fs::remove(Home(""));
   std::string problems;
   EXPECT_EQ(PrivateUserDataFolder(kInstance, problems),
-            Home(std::string("station-shell/") + kInstance)) << problems;
+            Home(std::string("station-shell/") + kInstance))
+      << problems;
   EXPECT_EQ(ModeOf(home.Path(".cache")), 0700u);
 }
 
@@ -227,5 +231,124 @@ TEST_F(HostileFolders, AFolderPlantedInTmpDoesNotTurnTheRuleOff) {
 
   if (plant) fs::remove_all(planted);
 }
+
+// A program folder copied to a shared place: its CustomCache keeps the
+// browser data (the cashier's session cookie) only when it is the user's
+// alone; otherwise the data goes to the user's cache, and the log says why.
+struct CustomCacheCase {
+  const char* setUp;
+  bool needsRoot;
+  std::function<void(const std::string& customCache)> prepare;
+  bool keptInProgramFolder;
+};
+
+class CustomCacheTest : public HostileFolders,
+                        public ::testing::WithParamInterface<CustomCacheCase> {};
+
+TEST_P(CustomCacheTest, KeepsTheDataOnlyWhenItIsTheUsersAlone) {
+  const CustomCacheCase& c = GetParam();
+  if (c.needsRoot && geteuid() != 0) GTEST_SKIP() << "needs root to make another user's folder";
+  TempFolder program;
+  const std::string customCache = program.Path("CustomCache");
+  c.prepare(customCache);
+
+  const DataFolderFacts facts = DataFolderFactsFor(program.Root());
+  const ShellPaths paths = PathsFor(program.Root(), facts);
+
+  EXPECT_EQ(paths.DataInProgramFolder(), c.keptInProgramFolder) << paths.userDataFolder;
+  EXPECT_EQ(facts.customCacheShared.empty(), c.keptInProgramFolder) << facts.customCacheShared;
+  if (!c.keptInProgramFolder) {
+    EXPECT_EQ(paths.userDataFolder, Shared("station-shell/" + InstanceNameFor(program.Root())));
+  }
+}
+
+const CustomCacheCase kCustomCacheCases[] = {
+    {"the user's own, 0755", false, [](const std::string& f) { MakeFolder(f, 0755); }, true},
+    {"the user's own, 0700", false, [](const std::string& f) { MakeFolder(f, 0700); }, true},
+    {"writable by its group", false, [](const std::string& f) { MakeFolder(f, 0775); }, false},
+    {"writable by everyone", false, [](const std::string& f) { MakeFolder(f, 0777); }, false},
+    {"sticky and writable by everyone", false, [](const std::string& f) { MakeFolder(f, 01777); },
+     false},
+    {"another user's, writable by all", true,
+     [](const std::string& f) { MakeFolder(f, 0777, kOtherUser); }, false},
+    {"another user's, writable only by them", true,
+     [](const std::string& f) { MakeFolder(f, 0755, kOtherUser); }, false},
+    {"a link to a folder of the user", false,
+     [](const std::string& f) {
+       MakeFolder(f + ".real", 0700);
+       fs::create_directory_symlink(f + ".real", f);
+     },
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CustomCacheTest, ::testing::ValuesIn(kCustomCacheCases));
+
+// The lock that tells whether another copy uses the browser data: a link or
+// another user's file could be held for ever, so that the earlier run's data
+// is never cleared. Such a lock is replaced by one of the user's own.
+struct LockFileCase {
+  const char* setUp;
+  bool needsRoot;
+  std::function<void(const std::string& lock, const std::string& folder)> prepare;
+  bool replaced;  // the log says the lock was made anew
+};
+
+class LockFileTest : public ::testing::TestWithParam<LockFileCase> {};
+
+TEST_P(LockFileTest, IsAPlainFileOfTheUsersOwn) {
+  const LockFileCase& c = GetParam();
+  if (c.needsRoot && geteuid() != 0) GTEST_SKIP() << "needs root to make another user's file";
+  TempFolder folder;
+  const std::string lock = folder.Path("WebKit.lock");
+  c.prepare(lock, folder.Root());
+
+  std::string problem;
+  const int fd = platform::OpenOwnLockFile(lock, problem);
+  ASSERT_GE(fd, 0) << problem;
+  EXPECT_EQ(problem.empty(), !c.replaced) << problem;
+  struct stat info {};
+  ASSERT_EQ(fstat(fd, &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_uid, geteuid());
+  EXPECT_EQ(ModeOf(lock) & 077, 0u);
+  EXPECT_EQ(OwnerOf(lock), geteuid()) << "the path itself is the user's file now";
+  close(fd);
+  // What a link pointed at is left alone.
+  if (fs::exists(folder.Path("target"))) {
+    EXPECT_EQ(OwnerOf(folder.Path("target")), geteuid());
+  }
+}
+
+const LockFileCase kLockFileCases[] = {
+    {"none yet", false, [](const std::string&, const std::string&) {}, false},
+    {"the user's own from an earlier run", false,
+     [](const std::string& lock, const std::string&) {
+       std::ofstream(lock) << "";
+       ASSERT_EQ(chmod(lock.c_str(), 0600), 0);
+     },
+     false},
+    {"a link to a file of the user", false,
+     [](const std::string& lock, const std::string& folder) {
+       std::ofstream(folder + "/target") << "";
+       fs::create_symlink(folder + "/target", lock);
+     },
+     true},
+    {"a link to nowhere", false,
+     [](const std::string& lock, const std::string& folder) {
+       fs::create_symlink(folder + "/missing", lock);
+     },
+     true},
+    {"owned by another user", true,
+     [](const std::string& lock, const std::string&) {
+       std::ofstream(lock) << "";
+       ASSERT_EQ(chmod(lock.c_str(), 0666), 0);
+       ASSERT_EQ(chown(lock.c_str(), kOtherUser, kOtherUser), 0);
+     },
+     true},
+    {"a folder in its place", false,
+     [](const std::string& lock, const std::string&) { fs::create_directory(lock); }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, LockFileTest, ::testing::ValuesIn(kLockFileCases));
 
 }  // namespace

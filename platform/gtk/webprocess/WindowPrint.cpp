@@ -1,0 +1,46 @@
+#include "platform/gtk/webprocess/WindowPrint.h"
+
+namespace {
+
+// Called with the native request function; everything it calls later is
+// taken now, so a page that replaces Event or dispatchEvent changes nothing.
+// A beforeprint handler that prints again asks for one print, not two.
+constexpr const char* kWindowPrintScript = R"JS((function (request) {
+  'use strict';
+  var dispatch = Function.prototype.call.bind(EventTarget.prototype.dispatchEvent);
+  var PrintEvent = Event;
+  var target = window;
+  var printing = false;
+  function fire(name) {
+    try { dispatch(target, new PrintEvent(name)); } catch (e) {}
+  }
+  function print() {
+    if (printing) return;
+    printing = true;
+    try {
+      fire('beforeprint');
+      request();
+      fire('afterprint');
+    } finally {
+      printing = false;
+    }
+  }
+  Object.defineProperty(window, 'print',
+                        {value: print, writable: true, enumerable: true, configurable: true});
+}))JS";
+
+}  // namespace
+
+void InstallWindowPrint(JSCContext* mainWorld, void (*request)(gpointer data), gpointer data) {
+  JSCValue* install = jsc_context_evaluate(mainWorld, kWindowPrintScript, -1);
+  JSCValue* native = jsc_value_new_function(mainWorld, nullptr, G_CALLBACK(request), data, nullptr,
+                                            G_TYPE_NONE, 0);
+  JSCValue* done = jsc_value_function_call(install, JSC_TYPE_VALUE, native, G_TYPE_NONE);
+  if (JSCException* error = jsc_context_get_exception(mainWorld)) {
+    g_warning("window.print could not be replaced: %s", jsc_exception_get_message(error));
+    jsc_context_clear_exception(mainWorld);
+  }
+  g_clear_object(&done);
+  g_object_unref(native);
+  g_object_unref(install);
+}

@@ -1,0 +1,204 @@
+"""What a page reaches beside the bridge, in the real program: window.print()
+prints silently (no print dialog, no page held up, no web process ended), and
+nothing dropped onto a view navigates it, while a page's own drop area still
+receives the files.
+
+The prints go to the shared cups-pdf queue: a test counts only the PDFs named
+after its own unique job title."""
+
+import os
+import pwd
+import re
+import select
+import subprocess
+import time
+import uuid
+from pathlib import Path
+
+from shellharness import HERE, SYSTEM_PYTHON, ShellTestCase, support_log, wait_until
+from test_devices import default_printer
+
+# cups-pdf writes each job to ~/PDF of the user who printed, named after its title.
+PDF_FOLDER = Path(pwd.getpwuid(os.getuid()).pw_dir) / "PDF"
+HOME = "/tolls/e2e/reach.html"
+ENDS = r"web-process-ended|web-process-not-responding"
+
+
+class WindowPrintTest(ShellTestCase):
+    def setUp(self):
+        super().setUp()
+        if default_printer() is None:
+            self.fail("no default printer: run scripts/printer.sh (CUPS with a cups-pdf queue)")
+
+    def pdfs_titled(self, title):
+        return sorted(PDF_FOLDER.glob(f"*{title}*.pdf")) if PDF_FOLDER.is_dir() else []
+
+    def test_prints_twice_silently_while_the_page_goes_on(self):
+        server = self.start_server(home=HOME)
+        _, proc = self.shell_on(server)
+        self.wait_ready(server)
+        main = self.main_window(proc)
+        self.wait_page_shown(main)
+        shown_before = set(self.display.windows())
+        title = "winprint" + uuid.uuid4().hex[:10]
+
+        server.send("main", "printTwice", title=title)
+
+        # The page went on at once: both calls returned without waiting.
+        waited = server.wait_event("printed-twice", 20)["value"]["ms"]
+        self.assertLess(waited, 1000, "window.print() held the page up")
+        pdfs = wait_until(lambda: self.pdfs_titled(title) if len(self.pdfs_titled(title)) >= 2
+                          else None, 60, interval=0.5, what="two printed PDFs")
+        self.assertEqual(len(pdfs), 2, [p.name for p in pdfs])
+        lines = self.wait_log(proc, r"printed.*window\.print\(\) in the main window", count=2)
+        self.assertEqual(len(lines), 2, lines)
+        # No print dialog (nor any other window) came up, and the page still answers.
+        self.screenshot("after-two-prints")
+        self.assertEqual(set(self.display.windows()) - shown_before, set())
+        server.send("main", "ping")
+        server.wait_event("pong", 10)
+        self.assertFalse([line for line in support_log(proc) if re.search(ENDS, line)],
+                         support_log(proc))
+        self.assertEqual(len(server.events("loaded")), 1, "the page was never loaded again")
+
+
+class DropTest(ShellTestCase):
+    """A file manager's drag, played by a small GTK window of the test (dragsource.py)
+    that xdotool drags from into the shell's page."""
+
+    SOURCE_AT = (560, 640)  # the drag source's window, over the page's lower middle
+
+    def start_drag_source(self, address, name):
+        source = subprocess.Popen(
+            [SYSTEM_PYTHON, str(HERE / "dragsource.py"), address, str(self.SOURCE_AT[0]),
+             str(self.SOURCE_AT[1]), name],
+            env=self.display.env(NO_AT_BRIDGE="1"), stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (source.terminate(), source.wait(5), source.stdout.close()))
+        window = wait_until(lambda: (self.display.windows(name=name) or [None])[0], 20,
+                            what="the drag source's window")
+        self.assertEqual(source.stdout.readline().strip(), "shown")
+        time.sleep(0.5)  # mapped and drawn: the first press would be lost before
+        return source, window
+
+    def drag(self, source, to):
+        """Drags from the source's window to the screen point; a drag that did not
+        start (its press came too early for GTK) is played again."""
+        process, window = source
+        for _ in range(3):
+            self.play_drag(window, to)
+            readable, _, _ = select.select([process.stdout], [], [], 5)
+            if readable and process.stdout.readline().strip() == "drag-end":
+                return
+        self.fail("the drag never started")
+
+    def drop_refused(self, source, to, proc):
+        """Drops onto the page until WebKit tries to load the drop (a drop that comes
+        before the page has answered the drag's last move is lost, more often on a
+        loaded machine) and the shell refuses it."""
+        for _ in range(3):
+            before = len([line for line in support_log(proc) if "navigation-refused" in line])
+            self.drag(source, to)
+            try:
+                return self.wait_log(proc, r"navigation-refused.*dropped", count=before + 1,
+                                     timeout=5)
+            except AssertionError:
+                continue
+        self.fail("no drop was loaded (and refused) in three drags")
+
+    @staticmethod
+    def _dropped(server, timeout=5):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if server.events("dropped"):
+                return True
+            time.sleep(0.2)
+        return False
+
+    def play_drag(self, source_window, to):
+        x, y, w, h = self.display.geometry(source_window)
+        run = self.display.run
+        run("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
+        time.sleep(0.3)
+        run("xdotool", "mousedown", "1")
+        # In steps, as a hand moves: GTK starts the drag past its threshold.
+        steps = 8
+        for i in range(1, steps + 1):
+            run("xdotool", "mousemove", str(x + w // 2 + (to[0] - x - w // 2) * i // steps),
+                str(y + h // 2 + (to[1] - y - h // 2) * i // steps))
+            time.sleep(0.15)
+        # A little longer over the target: the page answers each move before a
+        # drop is taken there.
+        for dx in (4, -4, 4, -4, 4, -4, 0):
+            run("xdotool", "mousemove", str(to[0] + dx), str(to[1]))
+            time.sleep(0.2)
+        run("xdotool", "mouseup", "1")
+
+    def page_points(self, main):
+        """Screen points in the page's drop area and outside it (reach.html)."""
+        x, y, w, h = self.display.geometry(main)
+        return (x + w // 4, y + 300), (x + w * 3 // 4, y + 300)
+
+    def assertPageStays(self, server, proc):
+        """The page still runs the same document (it answers, and never loaded again)."""
+        server.send("main", "ping")
+        href = server.wait_event("pong", 10)["value"]
+        self.assertTrue(href.endswith(HOME), href)
+        self.assertEqual(len(server.events("loaded")), 1, "the page was loaded again or left")
+
+    def test_a_file_dropped_outside_the_pages_drop_area_does_nothing(self):
+        server = self.start_server(home=HOME)
+        _, proc = self.shell_on(server)
+        self.wait_ready(server)
+        main = self.main_window(proc)
+        self.wait_page_shown(main)
+        scan = self.tmp / "idcard-scan.txt"
+        scan.write_text("scan\n")
+        area, elsewhere = self.page_points(main)
+        source = self.start_drag_source(scan.as_uri(), "drag-file")
+
+        self.drop_refused(source, elsewhere, proc)
+        self.screenshot("file-dropped-elsewhere")
+        self.assertPageStays(server, proc)
+
+        # The page's own drop area still takes the drop: its handler runs, and no
+        # navigation is refused for it. (What the page can read of an outside file
+        # is WebKitGTK's to say: for this test's drag source it gives neither
+        # dataTransfer.files nor the address, in a plain WebKitGTK view too.)
+        refused_before = len([line for line in support_log(proc) if "navigation-refused" in line])
+        for _ in range(3):  # a drop may be lost as above
+            self.drag(source, area)
+            if self._dropped(server):
+                break
+        self.assertTrue(server.events("dropped"), "the page's drop area got no drop")
+        self.assertPageStays(server, proc)
+        refused = [line for line in support_log(proc) if "navigation-refused" in line]
+        self.assertEqual(len(refused), refused_before, refused)
+        self.assertFalse([line for line in support_log(proc) if "hostname" in line or
+                          "idcard" in line], "the log names no dropped file")
+
+    def test_a_dropped_link_is_not_followed(self):
+        server = self.start_server(home=HOME)
+        _, proc = self.shell_on(server)
+        self.wait_ready(server)
+        main = self.main_window(proc)
+        self.wait_page_shown(main)
+        _, elsewhere = self.page_points(main)
+        link = server.origin + "/tolls/e2e/main.html?dropped=1"
+        source = self.start_drag_source(link, "drag-link")
+
+        self.drop_refused(source, elsewhere, proc)
+        self.assertPageStays(server, proc)
+        self.assertFalse([r for r in server.records if "dropped=1" in r["path"]],
+                         "the dropped link was fetched")
+
+    def test_a_page_cannot_go_to_a_file(self):
+        server = self.start_server(home=HOME)
+        _, proc = self.shell_on(server)
+        self.wait_ready(server)
+        server.send("main", "navigate", url="file:///etc/hostname")
+        time.sleep(2)
+        self.assertPageStays(server, proc)
+        # A link the page follows still goes, as ever.
+        server.send("main", "navigate", url="/tolls/e2e/main.html?next=1")
+        server.wait_event("loaded", 20, win="main")
+        wait_until(lambda: len(server.events("loaded")) == 2, 20, what="the next page")
