@@ -148,8 +148,12 @@ void PrintQueue::Rendered(std::uint64_t serial, const PrintDestination& destinat
           }
           return;
         }
-        Finish(*jobId > 0 ? COREWEBVIEW2_PRINT_STATUS_SUCCEEDED
-                          : COREWEBVIEW2_PRINT_STATUS_OTHER_ERROR);
+        if (*jobId <= 0) {
+          Finish(COREWEBVIEW2_PRINT_STATUS_OTHER_ERROR);
+          return;
+        }
+        if (hooks_.accepted) hooks_.accepted(destination.name, *jobId);
+        Finish(COREWEBVIEW2_PRINT_STATUS_SUCCEEDED);
       });
 }
 

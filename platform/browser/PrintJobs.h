@@ -102,6 +102,9 @@ struct PrintQueueHooks {
   // Writes a warning for the support log, as a line "print: text" (a job
   // that ran out of time, refused Prints).
   std::function<void(const std::string& text)> warn;
+  // A job the page was told was printed: the destination took it as jobId.
+  // Called on the user-interface thread, before the page's answer runs.
+  std::function<void(const std::string& destination, int jobId)> accepted;
 };
 
 class PrintQueue {

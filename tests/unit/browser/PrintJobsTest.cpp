@@ -110,8 +110,12 @@ class PrintQueueTest : public ::testing::Test {
                         timers.push_back(task);
                       },
                       [this](const std::string& pdfPath) { discarded.push_back(pdfPath); },
-                      [this](const std::string& text) { warnings.push_back(text); }},
+                      [this](const std::string& text) { warnings.push_back(text); },
+                      [this](const std::string& destination, int jobId) {
+                        followed.push_back(destination + ":" + std::to_string(jobId));
+                      }},
       kLimitMs};
+  std::vector<std::string> followed;  // "destination:job id", handed on to be followed
   static constexpr int kLimitMs = 30000;
   std::vector<std::string> discarded;
   int abandoned = 0;
@@ -238,6 +242,11 @@ TEST_F(PrintQueueTest, EveryDestinationStateAndFailureHasItsAnswer) {
                                         : std::vector<std::string>{});
     discarded.clear();
     EXPECT_EQ(answers, std::vector<std::string>{c.answer});
+    // Only a job the page hears was printed is followed to the printer.
+    EXPECT_EQ(followed, c.answer == std::string("job 1: ok")
+                            ? std::vector<std::string>{c.destination->name + ":7"}
+                            : std::vector<std::string>{});
+    followed.clear();
   }
 }
 
@@ -351,6 +360,9 @@ TEST_F(PrintQueueTest, AJobStuckAnywhereFailsAtTheLimitAndTheNextRuns) {
     RunLoop();
     EXPECT_EQ(discarded, c.discarded);
     EXPECT_EQ(cups.cancelled, c.cancelled);
+    // The withdrawn job is never followed; the second job is.
+    EXPECT_EQ(followed, std::vector<std::string>{"a4:41"});
+    followed.clear();
     if (c.stuck == Stuck::kLookup) {
       EXPECT_EQ(renderings.size(), 1u) << "a late answer started the finished job";
     }
