@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/gtk/runtime/CupsDestinations.h"
+#include "platform/gtk/runtime/PrintJobWatch.h"
 #include "platform/gtk/runtime/WebKitCompat.h"
 #include "platform/gtk/runtime/WebSandbox.h"
 
@@ -130,7 +131,10 @@ PrintQueue& Queue() {
             RunAfter(milliseconds, std::move(task));
           },
           [](const std::string& pdfPath) { g_unlink(pdfPath.c_str()); },
-          [](const std::string& text) { LogRuntimeEvent(G_LOG_LEVEL_WARNING, "print", text); }});
+          [](const std::string& text) { LogRuntimeEvent(G_LOG_LEVEL_WARNING, "print", text); },
+          [](const std::string& destination, int jobId) {
+            PrintJobs().Follow(jobId, destination);
+          }});
   return queue;
 }
 

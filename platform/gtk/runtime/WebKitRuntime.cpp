@@ -16,6 +16,7 @@
 #include "platform/gtk/runtime/DownloadRunner.h"
 #include "platform/gtk/runtime/MemoryLimits.h"
 #include "platform/gtk/runtime/PrintFonts.h"
+#include "platform/gtk/runtime/PrintJobWatch.h"
 #include "platform/gtk/runtime/WebKitCompat.h"
 #include "platform/gtk/runtime/WebKitEngine.h"
 #include "platform/gtk/runtime/WebProcessMessages.h"
@@ -198,6 +199,9 @@ void WebKitRuntime::EnableSandbox() {
 }
 
 WebKitRuntime::~WebKitRuntime() {
+  // The shell is ending: no job is followed past it (the lines of jobs that
+  // have not ended by now are not written).
+  PrintJobs().Stop();
   if (context_) g_signal_handlers_disconnect_by_data(context_, this);
   if (context_) g_object_unref(context_);
   if (dataManager_) g_object_unref(dataManager_);

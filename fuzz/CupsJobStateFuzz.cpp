@@ -1,0 +1,65 @@
+// The print system's answer about a followed job, as a print server (any
+// one the user's CUPS settings name) sends it: read by JobReportOfAnswer,
+// then made into the job's support-log line.
+//
+// Input: two bytes of IPP status, then the attribute part of an IPP message
+// (after the 8-byte header), as ippReadIO reads it.
+//
+// Checked: the answer's failures are never a state; a line made of the
+// report is one line (no control characters) of bounded length.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/browser/PrintAudit.h"
+#include "platform/gtk/runtime/CupsJobStates.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+struct Reader {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t at = 0;
+};
+
+ssize_t ReadSome(void* context, ipp_uchar_t* buffer, std::size_t bytes) {
+  auto* reader = static_cast<Reader*>(context);
+  const std::size_t left = reader->size - reader->at;
+  const std::size_t count = bytes < left ? bytes : left;
+  std::memcpy(buffer, reader->data + reader->at, count);
+  reader->at += count;
+  return static_cast<ssize_t>(count);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  std::vector<std::uint8_t> message = {2, 0, data[0], data[1], 0, 0, 0, 1};
+  message.insert(message.end(), data + 2, data + size);
+  Reader reader{message.data(), message.size()};
+  ipp_t* answer = ippNew();
+  ippReadIO(&reader, ReadSome, 1, nullptr, answer);
+  const ipp_status_t status = ippGetStatusCode(answer);
+  const platform::PrintJobReport report = platform::webkit::JobReportOfAnswer(status, answer);
+  if (status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND) {
+    Check(report.state == platform::PrintJobState::kNoAnswer);
+  }
+  ippDelete(answer);
+
+  // At the limit, every state makes a line.
+  platform::PrintAudit audit;
+  audit.Follow(1, "Receipt", 0);
+  for (const platform::PrintJobLine& line :
+       audit.Update({{1, report}}, platform::kPrintJobAuditLimitMs)) {
+    for (char c : line.text) Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
+    Check(line.text.size() <= 2 * platform::kPrinterMessageBytes + 8 * 256 + 100);
+  }
+  return 0;
+}
