@@ -25,9 +25,11 @@ import select
 import shutil
 import signal
 import socket
+import stat
 import subprocess
 import sys
 import tempfile
+import textwrap
 import threading
 import time
 import unittest
@@ -901,3 +903,111 @@ class ShellTestCase(unittest.TestCase):
         if not close_color(actual, expected, tolerance):
             self.fail(f"pixel ({x},{y}) is #{bytes(actual).hex()}, expected "
                       f"#{bytes(expected).hex()} {message}")
+
+
+# The private print scheduler's printer that fails: it answers the scheduler's
+# listing, takes the job's data and fails it.
+FAILING_BACKEND = """#!/bin/sh
+if [ $# -eq 0 ]; then echo 'direct fail "Unknown" "Fails every job"'; exit 0; fi
+cat >/dev/null
+echo "ERROR: the printer failed" >&2
+exit 1
+"""
+CUPS_PDF_PPD = Path("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")
+
+
+class PrivateScheduler:
+    """A CUPS scheduler of the test's own, on a unix socket in folder, with one queue
+    "Desk" (the cups-pdf description, printing into /dev/null) as its default: it can
+    be stopped and started again without touching the machine's printers. Its
+    programs are the system's, with one backend of its own: "fail", a printer that
+    fails every job."""
+
+    def __init__(self, folder):
+        self.folder = Path(folder)
+        self.socket = self.folder / "cups.sock"
+        self.proc = None
+        for sub in ("spool", "cache", "state", "log", "tmp"):
+            (self.folder / sub).mkdir(parents=True, exist_ok=True)
+        if os.geteuid() == 0:
+            # A scheduler run by root runs the filters and backends as lp: they write
+            # its temporary folder and read its spool, so they may pass through the
+            # folders above (a test's temporary folder is its owner's alone).
+            (self.folder / "tmp").chmod(0o1777)
+            for folder in (self.folder, *self.folder.parents):
+                mode = folder.stat().st_mode
+                if not mode & stat.S_IXOTH:
+                    folder.chmod(mode | stat.S_IXOTH)
+        programs = self.folder / "bin"
+        (programs / "backend").mkdir(parents=True, exist_ok=True)
+        for sub in ("filter", "daemon", "cgi-bin", "notifier", "monitor", "driver"):
+            if not (programs / sub).exists():
+                (programs / sub).symlink_to(Path("/usr/lib/cups") / sub)
+        failing = programs / "backend" / "fail"
+        failing.write_text(FAILING_BACKEND)
+        failing.chmod(0o755)
+        (self.folder / "cupsd.conf").write_text(textwrap.dedent(f"""\
+            Listen {self.socket}
+            LogLevel warn
+            WebInterface No
+            Browsing No
+            DefaultAuthType None
+            <Location />
+              Order allow,deny
+              Allow all
+            </Location>
+            <Policy default>
+              <Limit All>
+                Order deny,allow
+              </Limit>
+            </Policy>
+            """))
+        (self.folder / "cups-files.conf").write_text(textwrap.dedent(f"""\
+            ServerRoot {self.folder}
+            RequestRoot {self.folder / 'spool'}
+            CacheDir {self.folder / 'cache'}
+            StateDir {self.folder / 'state'}
+            TempDir {self.folder / 'tmp'}
+            AccessLog {self.folder / 'log' / 'access_log'}
+            ErrorLog {self.folder / 'log' / 'error_log'}
+            PageLog {self.folder / 'log' / 'page_log'}
+            FileDevice Yes
+            ServerBin {programs}
+            """))
+
+    def env(self):
+        return dict(os.environ, CUPS_SERVER=str(self.socket))
+
+    def running(self):
+        result = subprocess.run(["lpstat", "-r"], env=self.env(), capture_output=True, text=True)
+        return result.stdout.strip() == "scheduler is running"
+
+    def start(self):
+        self.proc = subprocess.Popen(
+            ["cupsd", "-f", "-c", str(self.folder / "cupsd.conf"),
+             "-s", str(self.folder / "cups-files.conf")],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(self.running, 20, interval=0.2, what="the private print scheduler")
+        return self
+
+    def add_default_queue(self):
+        subprocess.run(["lpadmin", "-p", "Desk", "-E", "-v", "file:///dev/null",
+                        "-P", str(CUPS_PDF_PPD)], env=self.env(), check=True,
+                       capture_output=True)
+        subprocess.run(["lpadmin", "-d", "Desk"], env=self.env(), check=True)
+
+    def add_failing_queue(self, name):
+        """A queue whose printer fails every job: the job is aborted (the error
+        policy abort-job), and the queue goes on taking jobs."""
+        subprocess.run(["lpadmin", "-p", name, "-E", "-v", "fail:/", "-P", str(CUPS_PDF_PPD),
+                        "-o", "printer-error-policy=abort-job"], env=self.env(), check=True,
+                       capture_output=True)
+
+    def make_default(self, name):
+        subprocess.run(["lpadmin", "-d", name], env=self.env(), check=True)
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
+        wait_until(lambda: not self.running(), 10, what="the print scheduler to stop")

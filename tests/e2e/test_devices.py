@@ -16,7 +16,8 @@ import unittest
 import zlib
 from pathlib import Path
 
-from shellharness import SCREEN, Image, ShellTestCase, close_color, support_log, wait_until
+from shellharness import (CUPS_PDF_PPD, SCREEN, Image, PrivateScheduler, ShellTestCase, close_color,
+                          support_log, wait_until)
 
 PRINT_FAILED = "打印时出现错误，请检查"
 SPEECH_UNAVAILABLE = "语音服务不可用"
@@ -482,6 +483,47 @@ class PrintTest(ShellTestCase):
         server.send("main", "post", msg={"do": "Print", "Print": {}})
         self.assertEqual("ok", server.wait_event("printed", 30)["value"])
         self.printed_pdf(before)
+
+    def test_each_job_is_followed_to_its_end_at_the_printer(self):
+        """The page hears "ok" once the print system has the job; the support log then
+        has one line for each job when it ends at the printer: a receipt that came out,
+        and one that the printer failed (on the test's own scheduler, whose "Abort"
+        queue fails every job)."""
+        if not CUPS_PDF_PPD.exists():
+            self.fail(f"{CUPS_PDF_PPD} is missing: run scripts/setup.sh")
+        scheduler = PrivateScheduler(self.tmp / "cups").start()
+        self.addCleanup(scheduler.stop)
+        scheduler.add_default_queue()
+        scheduler.add_failing_queue("Abort")
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        proc = copy.start(self.display, env={"CUPS_SERVER": str(scheduler.socket)})
+        self.wait_ready(server)
+
+        def job_line(queue):
+            pattern = re.compile(rf"print-job: id (\d+) on {queue} (.*)")
+            return wait_until(
+                lambda: next(filter(None, map(pattern.match, support_log(proc))), None), 60,
+                interval=0.5, what=f"the print-job line of the job on {queue}")
+
+        server.send("main", "post", msg={"do": "Print", "Print": {"pl": 0}})
+        self.assertEqual("ok", server.wait_event("printed", 60)["value"])
+        printed = job_line("Desk")
+        self.assertEqual("completed", printed.group(2))
+
+        # The desk's default is now the printer that fails: the page still hears "ok"
+        # (the print system took the job), and the log says it was aborted.
+        scheduler.make_default("Abort")
+        server.forget()
+        server.send("main", "post", msg={"do": "Print", "Print": {"pl": 0}})
+        self.assertEqual("ok", server.wait_event("printed", 60)["value"])
+        failed = job_line("Abort")
+        self.assertRegex(failed.group(2), r"^aborted\b")
+        self.assertNotEqual(printed.group(1), failed.group(1))
+        lines = [line for line in support_log(proc) if line.startswith("print-job:")]
+        self.assertEqual(2, len(lines), f"one line per job: {lines}")
+        self.assertIsNone(proc.poll())
 
     def test_no_printer_reports_the_failure(self):
         server = self.start_server()

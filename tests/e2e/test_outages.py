@@ -5,85 +5,13 @@ nor reports success; the first two come back by themselves."""
 import os
 import signal
 import subprocess
-import textwrap
 import unittest
-from pathlib import Path
 
-from shellharness import (ShellTestCase, VirtualDisplay, descendants, processes_named,
-                          wait_until)
+from shellharness import (CUPS_PDF_PPD, PrivateScheduler, ShellTestCase, VirtualDisplay,
+                          descendants, processes_named, wait_until)
 from test_recovery import MAXIMISED
 
 PRINT_FAILED = "打印时出现错误，请检查"
-CUPS_PDF_PPD = Path("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")
-
-
-class PrivateScheduler:
-    """A CUPS scheduler of the test's own, on a unix socket in folder, with one queue
-    "Desk" (the cups-pdf description, printing into /dev/null) as its default: it can
-    be stopped and started again without touching the machine's printers."""
-
-    def __init__(self, folder):
-        self.folder = Path(folder)
-        self.socket = self.folder / "cups.sock"
-        self.proc = None
-        for sub in ("spool", "cache", "state", "log", "tmp"):
-            (self.folder / sub).mkdir(parents=True, exist_ok=True)
-        (self.folder / "cupsd.conf").write_text(textwrap.dedent(f"""\
-            Listen {self.socket}
-            LogLevel warn
-            WebInterface No
-            Browsing No
-            DefaultAuthType None
-            <Location />
-              Order allow,deny
-              Allow all
-            </Location>
-            <Policy default>
-              <Limit All>
-                Order deny,allow
-              </Limit>
-            </Policy>
-            """))
-        (self.folder / "cups-files.conf").write_text(textwrap.dedent(f"""\
-            ServerRoot {self.folder}
-            RequestRoot {self.folder / 'spool'}
-            CacheDir {self.folder / 'cache'}
-            StateDir {self.folder / 'state'}
-            TempDir {self.folder / 'tmp'}
-            AccessLog {self.folder / 'log' / 'access_log'}
-            ErrorLog {self.folder / 'log' / 'error_log'}
-            PageLog {self.folder / 'log' / 'page_log'}
-            FileDevice Yes
-            """))
-
-    def env(self):
-        return dict(os.environ, CUPS_SERVER=str(self.socket))
-
-    def running(self):
-        result = subprocess.run(["lpstat", "-r"], env=self.env(), capture_output=True, text=True)
-        return result.stdout.strip() == "scheduler is running"
-
-    def start(self):
-        self.proc = subprocess.Popen(
-            ["cupsd", "-f", "-c", str(self.folder / "cupsd.conf"),
-             "-s", str(self.folder / "cups-files.conf")],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(self.running, 20, interval=0.2, what="the private print scheduler")
-        return self
-
-    def add_default_queue(self):
-        subprocess.run(["lpadmin", "-p", "Desk", "-E", "-v", "file:///dev/null",
-                        "-P", str(CUPS_PDF_PPD)], env=self.env(), check=True,
-                       capture_output=True)
-        subprocess.run(["lpadmin", "-d", "Desk"], env=self.env(), check=True)
-
-    def stop(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            self.proc.wait(10)
-        wait_until(lambda: not self.running(), 10, what="the print scheduler to stop")
-
-
 class OutageTest(ShellTestCase):
 
     def test_a_killed_network_process_comes_back_by_itself(self):
