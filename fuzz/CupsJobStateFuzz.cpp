@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Reader reader{message.data(), message.size()};
   ipp_t* answer = ippNew();
   ippReadIO(&reader, ReadSome, 1, nullptr, answer);
-  const ipp_status_t status = ippGetStatusCode(answer);
+  const int status = data[0] << 8 | data[1];  // as it stands in the header
   const platform::PrintJobReport report = platform::webkit::JobReportOfAnswer(status, answer);
   if (status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND) {
     Check(report.state == platform::PrintJobState::kNoAnswer);

@@ -13,7 +13,7 @@ bool IsText(ipp_tag_t tag) {
 
 }  // namespace
 
-PrintJobReport JobReportOfAnswer(ipp_status_t status, ipp_t* answer) {
+PrintJobReport JobReportOfAnswer(int status, ipp_t* answer) {
   PrintJobReport report;
   if (status == IPP_STATUS_ERROR_NOT_FOUND) {
     report.state = PrintJobState::kUnknown;

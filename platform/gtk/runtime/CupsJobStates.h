@@ -7,12 +7,13 @@
 
 namespace platform::webkit {
 
-// The job's state in the answer of status: kUnknown when the print system
+// The job's state in the answer of status (an IPP status code, taken as an
+// int: a print server may send one libcups has no name for): kUnknown when the print system
 // says it has no such job, kNoAnswer for any other failure or an answer
 // without one job-state; the reasons (at most kMostJobStateReasons) and the
 // printer's message as given. answer may be null or of any shape (it comes
 // from a print server).
-PrintJobReport JobReportOfAnswer(ipp_status_t status, ipp_t* answer);
+PrintJobReport JobReportOfAnswer(int status, ipp_t* answer);
 
 inline constexpr int kMostJobStateReasons = 8;
 

@@ -56,8 +56,8 @@ PrintJobReport AskJob(http_t* http, const FollowedPrintJob& job, Waiting& waitin
                 static_cast<int>(std::size(kAttributes)), nullptr, kAttributes);
   waiting.steps = 0;
   ipp_t* answer = cupsDoRequest(http, request, "/");  // frees request
-  PrintJobReport report =
-      JobReportOfAnswer(answer ? cupsLastError() : IPP_STATUS_ERROR_INTERNAL, answer);
+  // A job the scheduler does not know may come back as no answer at all.
+  PrintJobReport report = JobReportOfAnswer(static_cast<int>(cupsLastError()), answer);
   ippDelete(answer);
   return report;
 }
