@@ -2,8 +2,8 @@
 
 #include "bridge/NewWindowRequest.h"
 #include "bridge/PageMessage.h"
-#include "bridge/SenderCheck.h"
 #include "bridge/Printing.h"
+#include "bridge/SenderCheck.h"
 #include "childwindow/uwin.h"
 #include "dialogs/uMyDialogs.h"
 #include "mainwindow/uMain.h"

@@ -10,8 +10,8 @@
 
 #include <cstring>
 #include <future>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "platform/headless/Headless.h"
 #include "platform/system/RunningCopy.h"

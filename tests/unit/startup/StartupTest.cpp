@@ -32,7 +32,8 @@ class PathsTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PathsTest, PathsAndInstanceNameComeFromTheProgramFolder) {
   ShellPaths paths =
-      PathsFor(GetParam().programFolder, {.customCacheWritable = true, .cacheHome = "", .customCacheShared = ""});
+      PathsFor(GetParam().programFolder,
+               {.customCacheWritable = true, .cacheHome = "", .customCacheShared = ""});
   EXPECT_EQ(paths.instanceName, GetParam().instanceName);
   EXPECT_EQ(paths.loaderLibraryPath, GetParam().loaderLibraryPath);
   EXPECT_EQ(paths.userDataFolder, std::string(GetParam().programFolder) + "/CustomCache");
@@ -68,33 +69,38 @@ TEST_P(DataFolderTest, BrowserDataStaysInAWritableProgramFolderElseGoesToTheUser
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DataFolderTest,
-    ::testing::Values(
-        DataFolderCase{
-            "CopiedInstallation", "/home/desk/shell", {true, "", ""}, "/home/desk/shell/CustomCache"},
-        DataFolderCase{"CopiedInstallationWithACacheHome",
-                       "/srv/shell",
-                       {true, "/home/a/.cache", ""},
-                       "/srv/shell/CustomCache"},
-        DataFolderCase{"SystemInstallation",
-                       "/opt/station-shell",
-                       {false, "/home/a/.cache", ""},
-                       "/home/a/.cache/station-shell/optstation-shell"},
-        DataFolderCase{"AnotherUserOfTheDesk",
-                       "/opt/station-shell",
-                       {false, "/home/b/.cache", ""},
-                       "/home/b/.cache/station-shell/optstation-shell"},
-        DataFolderCase{"TwoInstallationsApart",
-                       "/opt/Fee Station/Shell",
-                       {false, "/home/a/.cache", ""},
-                       "/home/a/.cache/station-shell/optFeeStationShell"},
-        DataFolderCase{
-            "RootFolder", "/", {false, "/root/.cache", ""}, "/root/.cache/station-shell/root"},
-        DataFolderCase{"SharedFolderInstallation",
-                       "/srv/shared/shell",
-                       {true, "/home/a/.cache", "may be written by everyone"},
-                       "/home/a/.cache/station-shell/srvsharedshell"},
-        DataFolderCase{
-            "NoHomeKnown", "/opt/station-shell", {false, "", ""}, "/opt/station-shell/CustomCache"}),
+    ::testing::Values(DataFolderCase{"CopiedInstallation",
+                                     "/home/desk/shell",
+                                     {true, "", ""},
+                                     "/home/desk/shell/CustomCache"},
+                      DataFolderCase{"CopiedInstallationWithACacheHome",
+                                     "/srv/shell",
+                                     {true, "/home/a/.cache", ""},
+                                     "/srv/shell/CustomCache"},
+                      DataFolderCase{"SystemInstallation",
+                                     "/opt/station-shell",
+                                     {false, "/home/a/.cache", ""},
+                                     "/home/a/.cache/station-shell/optstation-shell"},
+                      DataFolderCase{"AnotherUserOfTheDesk",
+                                     "/opt/station-shell",
+                                     {false, "/home/b/.cache", ""},
+                                     "/home/b/.cache/station-shell/optstation-shell"},
+                      DataFolderCase{"TwoInstallationsApart",
+                                     "/opt/Fee Station/Shell",
+                                     {false, "/home/a/.cache", ""},
+                                     "/home/a/.cache/station-shell/optFeeStationShell"},
+                      DataFolderCase{"RootFolder",
+                                     "/",
+                                     {false, "/root/.cache", ""},
+                                     "/root/.cache/station-shell/root"},
+                      DataFolderCase{"SharedFolderInstallation",
+                                     "/srv/shared/shell",
+                                     {true, "/home/a/.cache", "may be written by everyone"},
+                                     "/home/a/.cache/station-shell/srvsharedshell"},
+                      DataFolderCase{"NoHomeKnown",
+                                     "/opt/station-shell",
+                                     {false, "", ""},
+                                     "/opt/station-shell/CustomCache"}),
     [](const ::testing::TestParamInfo<DataFolderCase>& info) {
       return std::string(info.param.name);
     });
