@@ -130,7 +130,10 @@ std::string SafeFileName(std::string_view suggested) {
         dot != std::string::npos && name.size() - dot <= kMostExtensionBytes) {
       extension = name.substr(dot);
     }
-    name = name.substr(0, CutAt(name, kMostNameBytes - extension.size())) + extension;
+    std::string stem = name.substr(0, CutAt(name, kMostNameBytes - extension.size()));
+    // The cut may fall among blanks; the stem's first character is none.
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    name = stem + extension;
   }
   return name.empty() ? kNoName : name;
 }

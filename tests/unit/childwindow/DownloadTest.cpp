@@ -58,6 +58,13 @@ TEST(SafeFileNameTest, ALongNameIsCutAtACharacterAndKeepsItsExtension) {
   EXPECT_EQ((safe.size() - 5) % 3, 0u) << "cut inside a character";
 }
 
+// Found by the fuzzer: a cut that falls among blanks left one at the end.
+TEST(SafeFileNameTest, ACutNameEndsWithNoBlank) {
+  const std::string with_blanks = std::string(170, 'a') + std::string(20, ' ') + "bbbbb";
+  EXPECT_EQ(SafeFileName(with_blanks), std::string(170, 'a'));
+  EXPECT_EQ(SafeFileName(with_blanks + ".csv"), std::string(170, 'a') + ".csv");
+}
+
 // The page and the file as the backend reports them.
 struct Origin {
   const char* what;
