@@ -10,9 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
+#include "fuzz/IppAnswer.h"
 #include "platform/browser/PrintAudit.h"
 #include "platform/gtk/runtime/CupsJobStates.h"
 
@@ -22,31 +21,12 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t at = 0;
-};
-
-ssize_t ReadSome(void* context, ipp_uchar_t* buffer, std::size_t bytes) {
-  auto* reader = static_cast<Reader*>(context);
-  const std::size_t left = reader->size - reader->at;
-  const std::size_t count = bytes < left ? bytes : left;
-  std::memcpy(buffer, reader->data + reader->at, count);
-  reader->at += count;
-  return static_cast<ssize_t>(count);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  std::vector<std::uint8_t> message = {2, 0, data[0], data[1], 0, 0, 0, 1};
-  message.insert(message.end(), data + 2, data + size);
-  Reader reader{message.data(), message.size()};
-  ipp_t* answer = ippNew();
-  ippReadIO(&reader, ReadSome, 1, nullptr, answer);
   const int status = data[0] << 8 | data[1];  // as it stands in the header
+  ipp_t* answer = fuzz::IppAnswerOf(static_cast<std::uint16_t>(status), data + 2, size - 2);
   const platform::PrintJobReport report = platform::webkit::JobReportOfAnswer(status, answer);
   if (status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND) {
     Check(report.state == platform::PrintJobState::kNoAnswer);

@@ -11,9 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
+#include "fuzz/IppAnswer.h"
 #include "platform/gtk/runtime/CupsDestinations.h"
 
 namespace {
@@ -22,30 +21,10 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t at = 0;
-};
-
-ssize_t ReadSome(void* context, ipp_uchar_t* buffer, std::size_t bytes) {
-  auto* reader = static_cast<Reader*>(context);
-  const std::size_t left = reader->size - reader->at;
-  const std::size_t count = bytes < left ? bytes : left;
-  std::memcpy(buffer, reader->data + reader->at, count);
-  reader->at += count;
-  return static_cast<ssize_t>(count);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // A response header of version 2.0, then the input.
-  std::vector<std::uint8_t> message = {2, 0, 0, 0, 0, 0, 0, 1};
-  message.insert(message.end(), data, data + size);
-  Reader reader{message.data(), message.size()};
-  ipp_t* answer = ippNew();
-  ippReadIO(&reader, ReadSome, 1, nullptr, answer);
+  ipp_t* answer = fuzz::IppAnswerOf(0, data, size);
   const platform::PaperMm paper = platform::webkit::PaperOfMediaAnswer(
       ippFindAttribute(answer, "media-col-default", IPP_TAG_ZERO),
       ippFindAttribute(answer, "media-default", IPP_TAG_ZERO));
