@@ -13,10 +13,6 @@ using namespace platform;
 
 namespace {
 
-// Who hears of a print's outcome: the page through printed(...), or (a page
-// that called window.print() and so never used the bridge) only the log.
-enum class Answer { kPage, kLogOnly };
-
 // The browser of a shell window that is still open, or null.
 TWVBrowser* BrowserOfLiveWindow(THandle handle) {
   auto* window = dynamic_cast<ShellWindow*>(FindForm(handle));
@@ -56,9 +52,10 @@ void AnswerPrinted(THandle window, std::uint64_t document, COREWEBVIEW2_PRINT_ST
   }
 }
 
-// Prints window's page with the shell's page settings; the outcome goes to
-// the page (answer kPage) or to the log only, under origin.
-void StartPrint(ShellWindow& window, bool landscape, Answer answer, const std::string& origin) {
+// Prints window's page with the shell's page settings. The page hears the
+// outcome through printed(...), unless origin names what asked instead (a
+// page that called window.print() never used the bridge): then only the log.
+void StartPrint(ShellWindow& window, bool landscape, const std::string& origin) {
   TWVBrowser& browser = window.Browser();
 
   TCoreWebView2PrintSettings& settings = browser.PrintSettings();
@@ -74,8 +71,8 @@ void StartPrint(ShellWindow& window, bool landscape, Answer answer, const std::s
   const std::uint64_t document = browser.DocumentId();
   bool started = false;
   try {
-    started = browser.Print([handle, document, answer, origin](COREWEBVIEW2_PRINT_STATUS status) {
-      if (answer == Answer::kPage) {
+    started = browser.Print([handle, document, origin](COREWEBVIEW2_PRINT_STATUS status) {
+      if (origin.empty()) {
         AnswerPrinted(handle, document, status);
       } else {
         LogOutcome(status, origin);
@@ -88,14 +85,14 @@ void StartPrint(ShellWindow& window, bool landscape, Answer answer, const std::s
   if (!started) {
     LogEvent(LogLevel::Warning, "print-failed",
              (origin.empty() ? "" : origin + ": ") + "the browser is not ready");
-    if (answer == Answer::kPage) browser.ExecuteScript(kPrintedFailedScript);
+    if (origin.empty()) browser.ExecuteScript(kPrintedFailedScript);
   }
 }
 
 }  // namespace
 
 void PrintPage(const nlohmann::json& params, ShellWindow& window) {
-  StartPrint(window, ReadParamInteger(params, "pl") != 0, Answer::kPage, "");
+  StartPrint(window, ReadParamInteger(params, "pl") != 0, "");
 }
 
 void HandlePrintRequest(const TCoreWebView2PrintRequestedEventArgs& args, ShellWindow& window) {
@@ -107,5 +104,5 @@ void HandlePrintRequest(const TCoreWebView2PrintRequestedEventArgs& args, ShellW
     LogEvent(LogLevel::Warning, "print-refused", origin + ": not the server's page");
     return;
   }
-  StartPrint(window, false, Answer::kLogOnly, origin);
+  StartPrint(window, false, origin);
 }
