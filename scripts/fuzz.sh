@@ -1,25 +1,23 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (clang, libFuzzer, ASan + UBSan) in their own build
-# folder and runs each for a while on its seed corpus.
+# Builds the fuzz targets (clang, libFuzzer, ASan + UBSan) in the checked build
+# (scripts/checked-build.sh, <build>-asan) and runs each for a while on its seed
+# corpus, JOBS targets (default 2) at a time.
 #
 #   bash scripts/fuzz.sh [seconds per target] [target...]
 #
 # Default: 25 s for each target in fuzz/CMakeLists.txt. Inputs that grow the
-# coverage collect in <build>-fuzz/fuzz-runs/<target>/corpus and are used
+# coverage collect in <build>-asan/fuzz-runs/<target>/corpus and are used
 # again by the next run; a crash, leak, sanitizer report or hang stops that
-# target, leaves its input in <build>-fuzz/fuzz-runs/<target>/artifacts/ and
+# target, leaves its input in <build>-asan/fuzz-runs/<target>/artifacts/ and
 # makes the script fail. Extra libFuzzer flags: FUZZ_FLAGS="-jobs=2 -workers=2".
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD=${FUZZ_BUILD_DIR:-${BUILD_DIR:-$ROOT/build}-fuzz}
+BUILD=${FUZZ_BUILD_DIR:-${BUILD_DIR:-$ROOT/build}-asan}
 SECONDS_EACH=${1:-25}
 shift || true
 
-if [[ ! -f $BUILD/CMakeCache.txt ]]; then
-  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DSHELL_FUZZ=ON
-fi
-cmake --build "$BUILD" -j "${JOBS:-2}" --target fuzz_targets
+bash "$ROOT/scripts/checked-build.sh" "$BUILD"
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
@@ -44,29 +42,45 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$ROOT/cmake/sanitizers/ubsan.supp}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/cmake/sanitizers/lsan.supp}
 
-status=0
-summary=()
-for target in "${targets[@]}"; do
-  program=$BUILD/fuzz/$target
-  seeds=$ROOT/fuzz/corpus/$target
-  work=$BUILD/fuzz-runs/$target
+# One target's run; its result goes to <work>/result ("ok" or "FAILED").
+fuzz_one() {
+  local target=$1 program=$BUILD/fuzz/$1 seeds=$ROOT/fuzz/corpus/$1 work=$BUILD/fuzz-runs/$1
   mkdir -p "$work/corpus" "$work/artifacts"
-  flags=(-max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-         -artifact_prefix="$work/artifacts/" -max_len="${MAX_LEN[$target]:-4096}")
+  local flags=(-max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+               -artifact_prefix="$work/artifacts/" -max_len="${MAX_LEN[$target]:-4096}")
   if [[ -n ${DICTIONARY[$target]:-} ]]; then
     flags+=(-dict="$ROOT/fuzz/dict/${DICTIONARY[$target]}")
   fi
-  echo "fuzz: $target for $SECONDS_EACH s"
-  log=$work/last-run.log
   # shellcheck disable=SC2086  # FUZZ_FLAGS is a list of flags
-  if nice "$program" "${flags[@]}" ${FUZZ_FLAGS:-} "$work/corpus" "$seeds" >"$log" 2>&1; then
-    result=ok
+  if nice "$program" "${flags[@]}" ${FUZZ_FLAGS:-} "$work/corpus" "$seeds" >"$work/last-run.log" 2>&1; then
+    echo ok >"$work/result"
   else
-    result=FAILED
-    status=1
-    tail -n 60 "$log"
+    echo FAILED >"$work/result"
   fi
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+}
+
+lanes=${JOBS:-2}
+for target in "${targets[@]}"; do
+  while (($(jobs -rp | wc -l) >= lanes)); do
+    wait -n || true
+  done
+  echo "fuzz: $target for $SECONDS_EACH s"
+  rm -f "$BUILD/fuzz-runs/$target/result"
+  fuzz_one "$target" &
+done
+wait
+
+status=0
+summary=()
+for target in "${targets[@]}"; do
+  work=$BUILD/fuzz-runs/$target
+  log=$work/last-run.log
+  result=$(cat "$work/result" 2>/dev/null || echo FAILED)
+  if [[ $result != ok ]]; then
+    status=1
+    tail -n 60 "$log" 2>/dev/null || true
+  fi
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" 2>/dev/null | tail -n 1)
   summary+=("$target: $result, ${runs:-?} runs (log: $log)")
 done
 

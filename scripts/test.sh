@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the station shell and runs every test: the unit tests and the end-to-end
 # suite (label e2e: the real program under Xvfb) in one ctest run; then the unit
-# tests again in a build with AddressSanitizer, UndefinedBehaviorSanitizer and
-# leak checks (<build>-asan), and a short run of every fuzz target
-# (<build>-fuzz, scripts/fuzz.sh; FUZZ_SECONDS per target, 0 skips them).
+# tests again in the checked build (<build>-asan, scripts/checked-build.sh:
+# clang with AddressSanitizer, UndefinedBehaviorSanitizer, leak checks and
+# libFuzzer), and a short run of every fuzz target from that same build
+# (scripts/fuzz.sh; FUZZ_SECONDS per target, 0 skips them).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -21,14 +22,11 @@ status=0
 ctest --test-dir "$BUILD" --output-on-failure -j "${JOBS:-2}" || status=$?
 
 ASAN_BUILD=${ASAN_BUILD_DIR:-$BUILD-asan}
-if [[ ! -f $ASAN_BUILD/CMakeCache.txt ]]; then
-  cmake -S "$ROOT" -B "$ASAN_BUILD" -G Ninja -DSHELL_SANITIZE=ON
-fi
-cmake --build "$ASAN_BUILD" -j "${JOBS:-2}"
+bash "$ROOT/scripts/checked-build.sh" "$ASAN_BUILD"
 ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "${JOBS:-2}" -LE e2e || status=$?
 
 if [[ ${FUZZ_SECONDS:-25} != 0 ]]; then
-  BUILD_DIR=$BUILD bash "$ROOT/scripts/fuzz.sh" "${FUZZ_SECONDS:-25}" || status=$?
+  FUZZ_BUILD_DIR=$ASAN_BUILD bash "$ROOT/scripts/fuzz.sh" "${FUZZ_SECONDS:-25}" || status=$?
 fi
 echo "test: finished in $(($(date +%s) - started)) s (screenshots of the e2e tests: $BUILD/e2e-artifacts)"
 exit $status

@@ -3,6 +3,8 @@ local test server, xdotool for input and screenshots for what is on screen.
 
 Pieces:
   VirtualDisplay  an Xvfb display (a free number picked by Xvfb itself) with openbox
+  SocketService   a listening socket served by threads of the test process (fake
+                  servers and gates), stopped without leaking its numbers
   TestServer      the demo server, in this process, plus a command queue that the
                   test pages poll (so pages drive the shell on the test's word)
   ShellCopy       a copy of the built program folder with its own settings, started
@@ -125,6 +127,84 @@ def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+class SocketService:
+    """A listening socket served by threads of the test process: each connection
+    it takes goes to on_connection(service, connection), which may keep it or hand
+    it to threads started with start_thread().
+
+    stop() wakes every thread (shutdown) and waits for it before any socket is
+    closed: a socket closed while a thread still blocks on it gives its number to
+    the next socket made, and the thread then works on that one, e.g. accepts the
+    next test's browser connections on the next test server's socket."""
+
+    def __init__(self, family, address, on_connection, backlog=16):
+        self._socket = socket.socket(family, socket.SOCK_STREAM)
+        self._socket.bind(address)
+        self._socket.listen(backlog)
+        self.address = self._socket.getsockname()
+        self._on_connection = on_connection
+        self._lock = threading.Lock()
+        self._stopped = False
+        self._connections = []
+        self._threads = []
+        self.start_thread(self._accept)
+
+    def start_thread(self, target, *args):
+        thread = threading.Thread(target=target, args=args, daemon=True)
+        with self._lock:
+            self._threads.append(thread)
+        thread.start()
+
+    def keep(self, connection):
+        """Closes the connection at stop() (the service holds it till then)."""
+        with self._lock:
+            self._connections.append(connection)
+
+    @property
+    def connections(self):
+        with self._lock:
+            return len(self._connections)
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self._socket.accept()
+            except OSError:
+                return
+            with self._lock:
+                stopped = self._stopped
+            if stopped:
+                connection.close()
+                return
+            self._on_connection(self, connection)
+
+    def stop(self):
+        with self._lock:
+            if self._stopped:
+                return
+            self._stopped = True
+        # First the accepting thread (on_connection runs on it, so after it has
+        # ended nothing new is kept or started), then every other one.
+        accepting = self._threads[0]
+        self._wake(self._socket)
+        accepting.join(5)
+        with self._lock:
+            connections, threads = list(self._connections), self._threads[1:]
+        for connection in connections:
+            self._wake(connection)
+        for thread in threads:
+            thread.join(5)
+        for sock in (self._socket, *connections):
+            sock.close()
+
+    @staticmethod
+    def _wake(sock):
+        try:
+            sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass  # not connected (any more)
 
 
 class Image:

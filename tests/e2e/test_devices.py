@@ -16,7 +16,8 @@ import unittest
 import zlib
 from pathlib import Path
 
-from shellharness import (CUPS_PDF_PPD, SCREEN, Image, PrivateScheduler, ShellTestCase, close_color,
+from shellharness import (CUPS_PDF_PPD, SCREEN, Image, PrivateScheduler, ShellTestCase, SocketService,
+                          close_color,
                           support_log, wait_until)
 
 PRINT_FAILED = "打印时出现错误，请检查"
@@ -55,30 +56,18 @@ class SilentServer:
     are held until it stops). connections: how many it took."""
 
     def __init__(self):
-        self._socket = socket.socket()
-        self._socket.bind(("127.0.0.1", 0))
-        self._socket.listen(16)
-        self.port = self._socket.getsockname()[1]
-        self._held = []
-        self._thread = threading.Thread(target=self._accept, daemon=True)
-        self._thread.start()
+        self._service = SocketService(socket.AF_INET, ("127.0.0.1", 0),
+                                      lambda service, connection: service.keep(connection))
+        self.port = self._service.address[1]
 
     @property
     def connections(self):
-        return len(self._held)
-
-    def _accept(self):
-        while True:
-            try:
-                connection, _ = self._socket.accept()
-            except OSError:
-                return
-            self._held.append(connection)
+        return self._service.connections
 
     def stop(self):
-        self._socket.close()
-        for connection in self._held:
-            connection.close()
+        self._service.stop()
+
+
 
 
 class CountingServer:
@@ -152,27 +141,18 @@ class CupsGate:
         self.path = str(path)
         self.closed = False
         self.held = 0
-        self._connections = []
-        self._socket = socket.socket(socket.AF_UNIX)
-        self._socket.bind(self.path)
-        self._socket.listen(16)
-        threading.Thread(target=self._accept, daemon=True).start()
+        self._service = SocketService(socket.AF_UNIX, self.path, self._take)
 
-    def _accept(self):
-        while True:
-            try:
-                client, _ = self._socket.accept()
-            except OSError:
-                return
-            self._connections.append(client)
-            if self.closed:
-                self.held += 1
-                continue
-            upstream = socket.socket(socket.AF_UNIX)
-            upstream.connect(self.SCHEDULER)
-            self._connections.append(upstream)
-            for a, b in ((client, upstream), (upstream, client)):
-                threading.Thread(target=self._pipe, args=(a, b), daemon=True).start()
+    def _take(self, service, client):
+        service.keep(client)
+        if self.closed:
+            self.held += 1
+            return
+        upstream = socket.socket(socket.AF_UNIX)
+        service.keep(upstream)
+        upstream.connect(self.SCHEDULER)
+        for a, b in ((client, upstream), (upstream, client)):
+            service.start_thread(self._pipe, a, b)
 
     @staticmethod
     def _pipe(source, target):
@@ -191,9 +171,7 @@ class CupsGate:
                 pass
 
     def stop(self):
-        self._socket.close()
-        for connection in self._connections:
-            connection.close()
+        self._service.stop()
 
 
 def page_size(pdf):

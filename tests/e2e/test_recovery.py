@@ -5,12 +5,11 @@ raised them, minimising as a family, and a speech service that never answers."""
 import os
 import signal
 import socket
-import threading
 import time
 import unittest
 
-from shellharness import (CHILD_PAGE_COLOR, ShellTestCase, close_color, free_port, hex_color,
-                          wait_until, web_processes)
+from shellharness import (CHILD_PAGE_COLOR, ShellTestCase, SocketService, close_color, free_port,
+                          hex_color, wait_until, web_processes)
 
 BORDER = 5
 OFFLINE_STRIP = hex_color("#58f")
@@ -186,24 +185,9 @@ class SpeechNeverBlocksTest(ShellTestCase):
     def silent_service(self):
         """A unix socket that takes connections and never answers; its path."""
         path = str(self.tmp / "silent-speechd.sock")
-        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        listener.bind(path)
-        listener.listen(8)
-        held = []
-
-        def accept():
-            while True:
-                try:
-                    held.append(listener.accept()[0])
-                except OSError:
-                    return
-        threading.Thread(target=accept, daemon=True).start()
-
-        def close():
-            listener.close()
-            for connection in held:
-                connection.close()
-        self.addCleanup(close)
+        service = SocketService(socket.AF_UNIX, path,
+                                lambda service, connection: service.keep(connection))
+        self.addCleanup(service.stop)
         return path
 
     def test_a_service_that_never_answers_never_freezes_the_window(self):
