@@ -17,6 +17,7 @@
 
 #include "platform/browser/BrowserRuntime.h"
 #include "platform/browser/PrintJobs.h"
+#include "platform/gtk/runtime/PageResources.h"
 #include "platform/gtk/runtime/PrintFonts.h"
 #include "platform/gtk/runtime/PrintSnapshot.h"
 
@@ -47,6 +48,9 @@ class PrintRenderer {
   struct Job;
 
   void TakeSnapshot(const std::shared_ptr<Job>& job);
+  // The job's snapshot has come: its resources are read from the page, then
+  // the job is ready for its turn.
+  void Taken(const std::shared_ptr<Job>& job, PrintSnapshot snapshot);
   void Render(const std::shared_ptr<Job>& job);
   void CutFonts(const std::shared_ptr<Job>& job);
   void MakePrintView(const std::shared_ptr<Job>& job, std::optional<PrintFonts> fonts);
@@ -63,6 +67,7 @@ class PrintRenderer {
   WebKitRuntime& runtime_;
   WebKitWebView* page_;
   WebKitEngine& engine_;
+  PageResources resources_;  // what the page loaded, for the snapshots' resources
   std::thread fontsWorker_;  // one job renders at a time, so one worker
   // The jobs with a print view, which serves the engine's hosts while it renders.
   std::vector<std::shared_ptr<Job>> viewJobs_;
