@@ -131,12 +131,7 @@ void PrintRenderer::Print(const TCoreWebView2PrintSettings& settings, PrintCompl
                           std::optional<PrintSnapshot> snapshot) {
   if (snapshot && snapshot->oversizedBytes > 0) {
     // Never queued: a page printing a huge document in a loop holds nothing.
-    std::weak_ptr<PrintRenderer*> weak = self_;
-    RefusePrint(PrintRefusal::kSnapshotTooLarge,
-                [weak, done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
-                  auto alive = weak.lock();
-                  if (alive && *alive && done) done(status);
-                });
+    runtime_.Printer().Refuse(PrintRefusal::kSnapshotTooLarge, std::move(done));
     return;
   }
   auto job = std::make_shared<Job>();
@@ -170,13 +165,9 @@ void PrintRenderer::Print(const TCoreWebView2PrintSettings& settings, PrintCompl
     if (alive && *alive && job->view && !job->rendering) (*alive)->TearDown(job);
   };
   const char* title = webkit_web_view_get_title(page_);
-  PrintSilently(
-      render, title ? title : "", settings,
-      [weak, done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
-        auto alive = weak.lock();
-        if (alive && *alive && done) done(status);  // a closed browser hears nothing
-      },
-      abandon);
+  // The answer goes to whoever asked even when this view has gone by then:
+  // the bridge looks the asking page up again, and drops it when it has gone.
+  runtime_.Printer().Print(render, title ? title : "", settings, std::move(done), abandon);
 }
 
 void PrintRenderer::TakeSnapshot(const std::shared_ptr<Job>& job) {
