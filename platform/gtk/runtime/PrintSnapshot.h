@@ -13,8 +13,16 @@
 // markup: the values of form fields, the pictures of canvases and images (as
 // data: addresses, drawn from what the page has loaded), style rules added
 // by script (CSS-in-JS libraries add theirs with insertRule), constructed
-// style sheets, and the rules of the page's own style sheets. Frames of the
-// page's origin come as documents of their own (srcdoc), to a few levels.
+// style sheets, the rules of the page's own style sheets (imported ones in
+// place of their @import), and open shadow roots as the screen composes them
+// (declared in the markup, with their adopted sheets; slots fill from the
+// host's children). Frames of the page's origin come as documents of their
+// own (srcdoc), to a few levels. What style rules, inline styles and SVG
+// references name (web fonts, background, border, list and content pictures,
+// image-set candidates, SVG <image> and <use> files; WebKit draws no <use>
+// of a data: address, so such a <use> prints empty) and the faces made with the
+// FontFace API are tokens (kPrintResourceToken): the user-interface process
+// fills in the data the page's document holds for them.
 //
 // What would make the print view fetch or go anywhere is left out: scripts,
 // noscript blocks, a meta refresh, sources of images it could not draw
@@ -23,9 +31,10 @@
 // view itself loads nothing from the network (see PrintViewFilter.h); a
 // content security policy, first in the document's head, says the same.
 //
-// Its value is {html, fonts}: the document, and the font-family lists its
-// elements use (of the first few thousand: enough to find the page's fonts,
-// see PrintFonts.h, without holding a long page up).
+// Its value is {html, fonts, resources}: the document, the font-family lists
+// of its first few thousand elements (enough to find the page's fonts, see
+// PrintFonts.h, without holding a long page up), and the addresses its tokens
+// stand for.
 #include <cstddef>
 #include <string>
 #include <vector>
