@@ -118,6 +118,13 @@ inline constexpr const char kPrintSnapshotFunction[] = R"JS(function (assetHosts
       return local === null ? whole : 'url("' + local + '")';
     });
   }
+  // The print view runs no script, so no custom element is defined there:
+  // rules for elements not yet defined (which hide a component until its
+  // script has run) would hide what the screen shows.
+  function definedAsOnScreen(rule) {
+    if (rule.indexOf(":defined") < 0) return rule;
+    return rule.replace(/:not\(\s*:defined\s*\)/g, ":not(*)").replace(/:defined\b/g, ":is(*)");
+  }
   function rulesOf(sheet, base, level) {
     try {
       var own = sheet.href || base;
@@ -128,7 +135,7 @@ inline constexpr const char kPrintSnapshotFunction[] = R"JS(function (assetHosts
           if (inner === null) return "";
           return r.media && r.media.length ? "@media " + r.media.mediaText + " {\n" + inner + "\n}" : inner;
         }
-        return localCss(r.cssText, own);
+        return definedAsOnScreen(localCss(r.cssText, own));
       }).join("\n");
     } catch (e) {
       return null;
