@@ -13,7 +13,8 @@ times, one after the other. Measured per print:
 
 The queue is a cups-pdf queue of the benchmark's own (StationBench, A4), made the
 default of the three programs alone (LPDEST and PRINTER in their environment); it is
-removed at the end. Pages: the demo's main page and a receipt in Chinese (pages/receipt.html).
+removed at the end. Pages: the demo's main page, a receipt in Chinese (pages/receipt.html)
+and a report of 1500 rows, some 30 pages of A4 (pages/report.html).
 
     python3 bench/print_bench.py --build build [--prints 5] [--programs shell,floor,chromium]
 
@@ -48,10 +49,12 @@ import bench  # noqa: E402  (bench/bench.py: display, server, programs)
 QUEUE = "StationBench"
 SPOOL = Path("/var/spool/cups")
 PPD = Path("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")
-PAGES = {"main": "", "receipt": "/bench/receipt.html"}
+PAGES = {"main": "", "receipt": "/bench/receipt.html", "report": "/bench/report.html"}
 CHROMIUM_FLAGS = ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                   "--disable-component-update", "--disable-sync", "--kiosk-printing"]
 GOAL_PRINTED_S = 1.5
+GOAL_RECEIPT_S = 1.0  # the receipt's median to printed("ok")
+GOAL_REPORT_S = 3.0   # a 30-page report's median to printed("ok")
 GOAL_STALL_MS = 100
 GOAL_CHANGING_MEDIAN_S = 1.0
 # cups-pdf writes each job to ~/PDF of the user who printed.
@@ -254,6 +257,13 @@ def summary_table(results, programs):
                      f"(goal <= {GOAL_PRINTED_S} s): {bench.verdict(shell_main['printed'] is not None and shell_main['printed'] <= GOAL_PRINTED_S)}")
         lines.append(f"- shell, main page: longest frame gap {bench.fmt(shell_main['worst'], 0, ' ms')} "
                      f"(goal < {GOAL_STALL_MS} ms): {bench.verdict(shell_main['worst'] < GOAL_STALL_MS)}")
+    for page, goal in (("receipt", GOAL_RECEIPT_S), ("report", GOAL_REPORT_S)):
+        shell = rows.get((page, "shell"))
+        if shell:
+            lines.append(f"- shell, {page}: printed(\"ok\") median {bench.fmt(shell['printed'], 2, ' s')} "
+                         f"(goal <= {goal} s): {bench.verdict(shell['printed'] is not None and shell['printed'] <= goal)}; "
+                         f"longest frame gap {bench.fmt(shell['worst'], 0, ' ms')} (goal < {GOAL_STALL_MS} ms): "
+                         f"{bench.verdict(shell['worst'] < GOAL_STALL_MS)}")
     for page in PAGES:
         shell = rows.get((page, "shell"))
         for other in ("floor", "chromium"):

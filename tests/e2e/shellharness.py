@@ -528,8 +528,9 @@ class TestServer:
     """The demo server with the test pages under /tolls/e2e/ and /station/e2e/,
     running in a thread of the test process."""
 
-    def __init__(self, port=0, home="/tolls/e2e/main.html", log_path=None):
+    def __init__(self, port=0, home="/tolls/e2e/main.html", log_path=None, mounts=()):
         self.port, self.home, self.log_path = port, home, log_path
+        self.mounts = list(mounts)  # more (URL prefix, folder) pairs, such as files a test made
         self._server = None
         self._thread = None
         self._queues = {}
@@ -538,7 +539,7 @@ class TestServer:
     def start(self):
         self._server = demo_server.make_server(
             self.port, self.log_path, self.home,
-            mounts=[("/tolls/e2e", PAGES), ("/station/e2e", PAGES)],
+            mounts=[("/tolls/e2e", PAGES), ("/station/e2e", PAGES), *self.mounts],
             handler=PollingHandler, quiet=True)
         self._server.commands = self._commands
         self._server.silenced = self._silenced
@@ -849,8 +850,8 @@ class ShellTestCase(unittest.TestCase):
 
     # -- building blocks ------------------------------------------------------------
 
-    def start_server(self, port=0, home="/tolls/e2e/main.html"):
-        server = TestServer(port, home, self.artifacts / "server-log.jsonl").start()
+    def start_server(self, port=0, home="/tolls/e2e/main.html", mounts=()):
+        server = TestServer(port, home, self.artifacts / "server-log.jsonl", mounts).start()
         self.servers.append(server)
         return server
 

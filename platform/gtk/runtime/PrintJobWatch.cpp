@@ -125,9 +125,4 @@ void PrintJobWatch::Run() {
   }
 }
 
-PrintJobWatch& PrintJobs() {
-  static PrintJobWatch watch;
-  return watch;
-}
-
 }  // namespace platform::webkit

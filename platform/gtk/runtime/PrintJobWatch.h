@@ -38,7 +38,4 @@ class PrintJobWatch {
   std::thread thread_;  // started by the first job
 };
 
-// The one watch of the process; stopped when the runtime ends.
-PrintJobWatch& PrintJobs();
-
 }  // namespace platform::webkit

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/gtk/runtime/PrintResources.h"
 #include "platform/gtk/runtime/PrintSnapshot.h"
 #include "platform/gtk/runtime/SilentPrint.h"
 #include "platform/gtk/runtime/WebKitCompat.h"
@@ -102,6 +103,7 @@ PrintRenderer::PrintRenderer(WebKitRuntime& runtime, WebKitWebView* page, WebKit
     : runtime_(runtime),
       page_(page),
       engine_(engine),
+      resources_(page),
       self_(std::make_shared<PrintRenderer*>(this)) {}
 
 PrintRenderer::~PrintRenderer() {
@@ -129,21 +131,14 @@ void PrintRenderer::Print(const TCoreWebView2PrintSettings& settings, PrintCompl
                           std::optional<PrintSnapshot> snapshot) {
   if (snapshot && snapshot->oversizedBytes > 0) {
     // Never queued: a page printing a huge document in a loop holds nothing.
-    std::weak_ptr<PrintRenderer*> weak = self_;
-    RefusePrint(PrintRefusal::kSnapshotTooLarge,
-                [weak, done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
-                  auto alive = weak.lock();
-                  if (alive && *alive && done) done(status);
-                });
+    runtime_.Printer().Refuse(PrintRefusal::kSnapshotTooLarge, std::move(done));
     return;
   }
   auto job = std::make_shared<Job>();
   job->renderer = self_;
   if (snapshot) {
-    job->snapshotTaken = true;
-    job->html = std::move(snapshot->html);
-    job->families = std::move(snapshot->families);
-    if (job->html.empty()) g_warning("print: no snapshot of the page");
+    if (snapshot->html.empty()) g_warning("print: no snapshot of the page");
+    Taken(job, std::move(*snapshot));
   } else {
     TakeSnapshot(job);
   }
@@ -170,13 +165,9 @@ void PrintRenderer::Print(const TCoreWebView2PrintSettings& settings, PrintCompl
     if (alive && *alive && job->view && !job->rendering) (*alive)->TearDown(job);
   };
   const char* title = webkit_web_view_get_title(page_);
-  PrintSilently(
-      render, title ? title : "", settings,
-      [weak, done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
-        auto alive = weak.lock();
-        if (alive && *alive && done) done(status);  // a closed browser hears nothing
-      },
-      abandon);
+  // The answer goes to whoever asked even when this view has gone by then:
+  // the bridge looks the asking page up again, and drops it when it has gone.
+  runtime_.Printer().Print(render, title ? title : "", settings, std::move(done), abandon);
 }
 
 void PrintRenderer::TakeSnapshot(const std::shared_ptr<Job>& job) {
@@ -191,25 +182,50 @@ void PrintRenderer::TakeSnapshot(const std::shared_ptr<Job>& job) {
         GError* error = nullptr;
         JSCValue* value =
             webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        PrintSnapshot snapshot;
         if (value && jsc_value_is_object(value) && SnapshotFits(value)) {
-          job.html = StringProperty(value, "html");
-          job.families = StringsProperty(value, "fonts");
+          snapshot.html = StringProperty(value, "html");
+          snapshot.families = StringsProperty(value, "fonts");
+          snapshot.resources = StringsProperty(value, "resources");
         }
         if (value) g_object_unref(value);
-        if (job.html.empty()) {
+        if (snapshot.html.empty()) {
           g_warning("print: no snapshot of the page (%s)", error ? error->message : "no text");
         }
         g_clear_error(&error);
-        job.snapshotTaken = true;
-        if (!job.turnCame || job.abandoned) return;
         auto alive = job.renderer.lock();
         if (alive && *alive) {
-          (*alive)->Render(*held);
-        } else {
+          (*alive)->Taken(*held, std::move(snapshot));
+        } else if (job.turnCame) {
           job.Rendered(std::string());
         }
       },
       new std::shared_ptr<Job>(job));
+}
+
+void PrintRenderer::Taken(const std::shared_ptr<Job>& job, PrintSnapshot snapshot) {
+  job->families = std::move(snapshot.families);
+  auto ready = [job](std::string html) {
+    job->html = std::move(html);
+    job->snapshotTaken = true;
+    if (!job->turnCame || job->abandoned) return;
+    auto alive = job->renderer.lock();
+    if (alive && *alive) {
+      (*alive)->Render(job);
+    } else {
+      job->Rendered(std::string());
+    }
+  };
+  if (snapshot.html.empty() || snapshot.resources.empty()) {
+    ready(std::move(snapshot.html));
+    return;
+  }
+  // Read now, while the page's document is still the one the snapshot is of.
+  resources_.Read(snapshot.resources,
+                  [ready, html = std::move(snapshot.html)](
+                      std::vector<std::optional<PrintResource>> resources) mutable {
+                    ready(FillPrintResources(html, resources, kMaxPrintSnapshotBytes));
+                  });
 }
 
 void PrintRenderer::Render(const std::shared_ptr<Job>& job) {

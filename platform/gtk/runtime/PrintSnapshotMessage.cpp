@@ -5,13 +5,14 @@
 namespace platform::webkit {
 
 std::optional<PrintSnapshot> ReadPrintSnapshot(GVariant* parameters) {
-  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sast)"))) {
+  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sasast)"))) {
     return std::nullopt;
   }
   const char* html = nullptr;
   GVariantIter* families = nullptr;
+  GVariantIter* resources = nullptr;
   guint64 oversized = 0;
-  g_variant_get(parameters, "(&sast)", &html, &families, &oversized);
+  g_variant_get(parameters, "(&sasast)", &html, &families, &resources, &oversized);
   PrintSnapshot snapshot;
   const std::size_t bytes = std::strlen(html);
   if (oversized > 0 || bytes > kMaxPrintSnapshotBytes) {
@@ -20,8 +21,11 @@ std::optional<PrintSnapshot> ReadPrintSnapshot(GVariant* parameters) {
     snapshot.html.assign(html, bytes);
     const char* family = nullptr;
     while (g_variant_iter_next(families, "&s", &family)) snapshot.families.emplace_back(family);
+    const char* address = nullptr;
+    while (g_variant_iter_next(resources, "&s", &address)) snapshot.resources.emplace_back(address);
   }
   g_variant_iter_free(families);
+  g_variant_iter_free(resources);
   return snapshot;
 }
 

@@ -113,35 +113,6 @@ void RenderPdf(WebKitWebView* view, const TCoreWebView2PrintSettings& settings, 
 
 namespace {
 
-PrintQueue& Queue() {
-  static CupsDestinations cups;
-  static PrintQueue queue(
-      cups,
-      PrintQueueHooks{
-          // The print system's calls wait on the scheduler (and, for a
-          // large document, on the upload): never on the loop.
-          [](std::function<void()> work, std::function<void()> then) {
-            std::thread([work = std::move(work), then = std::move(then)]() mutable {
-              work();
-              RunLater(std::move(then));
-            }).detach();
-          },
-          [](std::function<void()> task) { RunLater(std::move(task)); },
-          [](int milliseconds, std::function<void()> task) {
-            RunAfter(milliseconds, std::move(task));
-          },
-          [](const std::string& pdfPath) { g_unlink(pdfPath.c_str()); },
-          [](const std::string& text) { LogRuntimeEvent(G_LOG_LEVEL_WARNING, "print", text); },
-          [](const std::string& destination, int jobId) {
-            PrintJobs().Follow(jobId, destination);
-          }});
-  return queue;
-}
-
-}  // namespace
-
-namespace {
-
 PrintCompletedHandler GuardedCompletion(PrintCompletedHandler done) {
   return [done = std::move(done)](COREWEBVIEW2_PRINT_STATUS status) {
     Guarded("print completion", [&] {
@@ -152,19 +123,41 @@ PrintCompletedHandler GuardedCompletion(PrintCompletedHandler done) {
 
 }  // namespace
 
-void RefusePrint(PrintRefusal why, PrintCompletedHandler done) {
-  Queue().Refuse(why, GuardedCompletion(std::move(done)));
+SilentPrinter::SilentPrinter()
+    : queue_(cups_, PrintQueueHooks{
+                        // The print system's calls wait on the scheduler (and, for a
+                        // large document, on the upload): never on the loop.
+                        [](std::function<void()> work, std::function<void()> then) {
+                          std::thread([work = std::move(work), then = std::move(then)]() mutable {
+                            work();
+                            RunLater(std::move(then));
+                          }).detach();
+                        },
+                        [](std::function<void()> task) { RunLater(std::move(task)); },
+                        [](int milliseconds, std::function<void()> task) {
+                          RunAfter(milliseconds, std::move(task));
+                        },
+                        [](const std::string& pdfPath) { g_unlink(pdfPath.c_str()); },
+                        [](const std::string& text) {
+                          LogRuntimeEvent(G_LOG_LEVEL_WARNING, "print", text);
+                        },
+                        [this](const std::string& destination, int jobId) {
+                          jobs_.Follow(jobId, destination);
+                        }}) {}
+
+void SilentPrinter::Refuse(PrintRefusal why, PrintCompletedHandler done) {
+  queue_.Refuse(why, GuardedCompletion(std::move(done)));
 }
 
-void PrintSilently(PdfRenderer render, const std::string& title,
-                   const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done,
-                   std::function<void()> abandon) {
-  Queue().Add(settings, title.empty() ? "station-shell" : title, std::move(render),
-              GuardedCompletion(std::move(done)), [abandon = std::move(abandon)] {
-                Guarded("print abandoned", [&] {
-                  if (abandon) abandon();
-                });
-              });
+void SilentPrinter::Print(PdfRenderer render, const std::string& title,
+                          const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done,
+                          std::function<void()> abandon) {
+  queue_.Add(settings, title.empty() ? "station-shell" : title, std::move(render),
+             GuardedCompletion(std::move(done)), [abandon = std::move(abandon)] {
+               Guarded("print abandoned", [&] {
+                 if (abandon) abandon();
+               });
+             });
 }
 
 }  // namespace platform::webkit

@@ -15,6 +15,7 @@
 
 #include "platform/browser/BrowserRuntime.h"
 #include "platform/gtk/runtime/PrintViewFilter.h"
+#include "platform/gtk/runtime/SilentPrint.h"
 
 namespace platform::webkit {
 
@@ -38,6 +39,8 @@ class WebKitRuntime : public BrowserRuntime {
 
   // What every print view loads through: nothing from the network.
   PrintViewFilter& PrintFilter() { return printFilter_; }
+  // The process's print queue, which every view's prints go through.
+  SilentPrinter& Printer() { return printer_; }
 
   // A virtual host now served from a folder by some view: the web processes
   // learn to send its requests to the asset scheme.
@@ -98,6 +101,9 @@ class WebKitRuntime : public BrowserRuntime {
   std::future<std::string> sandboxProbe_;
   PrintViewFilter printFilter_;  // its store is below the user-data folder  // why the sandbox
                                  // cannot run ("" when it can)
+  // Its jobs are no longer followed once it goes: the lines of jobs that have
+  // not ended by then are not written.
+  SilentPrinter printer_;
 };
 
 }  // namespace platform::webkit

@@ -12,8 +12,9 @@ constexpr const char* kAssetHostsMessage = "station-shell.asset-hosts";
 // of the posting document and the message as JSON.
 constexpr const char* kPageMessage = "station-shell.page-message";
 // Extension to view, just before the kPageMessage of a Print: the page as it
-// stood when it posted it (see PrintSnapshot.h), "(sast)": the document, the
-// font families it uses, and the size of a document left out for being over
+// stood when it posted it (see PrintSnapshot.h), "(sasast)": the document, the
+// font families it uses, the addresses of the resources its tokens stand for
+// (see kPrintResourceToken), and the size of a document left out for being over
 // kMaxPrintSnapshotBytes (the document is empty then; 0 when it came).
 constexpr const char* kPrintSnapshotMessage = "station-shell.print-snapshot";
 // Extension to view, after a kPrintSnapshotMessage: the page called

@@ -6,6 +6,7 @@
 #include "platform/gtk/runtime/PrintSnapshot.h"
 #include "platform/gtk/runtime/WebProcessMessages.h"
 #include "platform/gtk/webprocess/AssetRedirect.h"
+#include "platform/gtk/webprocess/FontFaceRecord.h"
 #include "platform/gtk/webprocess/WindowPrint.h"
 
 namespace {
@@ -89,18 +90,40 @@ bool IsPrint(JSCContext* context, const char* text) {
   return print;
 }
 
+// Adds the strings of the array object[name] to an "as" builder.
+void AddStrings(JSCValue* object, const char* name, GVariantBuilder* builder) {
+  JSCValue* array = jsc_value_object_get_property(object, name);
+  if (array && jsc_value_is_array(array)) {
+    JSCValue* length = jsc_value_object_get_property(array, "length");
+    const int count = length ? jsc_value_to_int32(length) : 0;
+    g_clear_object(&length);
+    for (int i = 0; i < count; ++i) {
+      JSCValue* item = jsc_value_object_get_property_at_index(array, i);
+      if (item && jsc_value_is_string(item)) {
+        char* text = jsc_value_to_string(item);
+        g_variant_builder_add_value(builder, TextVariant(text));
+        g_free(text);
+      }
+      g_clear_object(&item);
+    }
+  }
+  g_clear_object(&array);
+}
+
 // Sends the page as it stands now, before the Print that asks for it: the
 // page's own script has not gone on yet, so the print is what it showed.
 void SendPrintSnapshot(WebKitWebPage* page, JSCContext* context) {
-  const std::string script = platform::webkit::PrintSnapshotScript(CurrentAssetHosts());
+  const std::string script = platform::webkit::PrintSnapshotScript(
+      CurrentAssetHosts(), NotedFontFacesJson(webkit_web_page_get_id(page)));
   JSCValue* value =
       jsc_context_evaluate(context, script.c_str(), static_cast<gssize>(script.size()));
   if (JSCException* error = jsc_context_get_exception(context)) {
     g_warning("print: no snapshot of the page: %s", jsc_exception_get_message(error));
     jsc_context_clear_exception(context);
   }
-  GVariantBuilder fonts;
+  GVariantBuilder fonts, resources;
   g_variant_builder_init(&fonts, G_VARIANT_TYPE("as"));
+  g_variant_builder_init(&resources, G_VARIANT_TYPE("as"));
   char* html = nullptr;
   std::size_t oversized = 0;
   if (value && jsc_value_is_object(value)) {
@@ -123,22 +146,8 @@ void SendPrintSnapshot(WebKitWebPage* page, JSCContext* context) {
       }
     }
     g_clear_object(&document);
-    JSCValue* families = jsc_value_object_get_property(value, "fonts");
-    if (families && jsc_value_is_array(families)) {
-      JSCValue* length = jsc_value_object_get_property(families, "length");
-      const int count = length ? jsc_value_to_int32(length) : 0;
-      g_clear_object(&length);
-      for (int i = 0; i < count; ++i) {
-        JSCValue* item = jsc_value_object_get_property_at_index(families, i);
-        if (item && jsc_value_is_string(item)) {
-          char* family = jsc_value_to_string(item);
-          g_variant_builder_add_value(&fonts, TextVariant(family));
-          g_free(family);
-        }
-        g_clear_object(&item);
-      }
-    }
-    g_clear_object(&families);
+    AddStrings(value, "fonts", &fonts);
+    AddStrings(value, "resources", &resources);
   }
   g_clear_object(&value);
   if (oversized > 0) {
@@ -146,8 +155,8 @@ void SendPrintSnapshot(WebKitWebPage* page, JSCContext* context) {
               platform::webkit::kMaxPrintSnapshotBytes);
   }
   GVariant* parameters =
-      g_variant_new("(@s@ast)", TextVariant(html ? html : ""), g_variant_builder_end(&fonts),
-                    static_cast<guint64>(oversized));
+      g_variant_new("(@s@as@ast)", TextVariant(html ? html : ""), g_variant_builder_end(&fonts),
+                    g_variant_builder_end(&resources), static_cast<guint64>(oversized));
   g_free(html);
   webkit_web_page_send_message_to_view(
       page, webkit_user_message_new(kPrintSnapshotMessage, parameters), nullptr, nullptr, nullptr);
@@ -192,6 +201,7 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     jsc_context_clear_exception(context);
   }
   InstallWindowPrint(context, RequestPrint, GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
+  InstallFontFaceRecord(context, webkit_web_page_get_id(page));
   g_clear_object(&done);
   g_object_unref(send);
   g_object_unref(install);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gtk/runtime/AssetUris.h"
+#include "platform/gtk/runtime/PrintResources.h"
 #include "platform/gtk/runtime/PrintSnapshotMessage.h"
 #include "platform/gtk/runtime/PrintViewFilter.h"
 
@@ -92,12 +93,17 @@ struct Message {
   ~Message() { g_variant_unref(variant); }
 };
 
-GVariant* SnapshotMessage(const std::string& html, std::vector<const char*> families,
-                          guint64 oversized) {
+GVariant* Strings(const std::vector<const char*>& strings) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("as"));
-  for (const char* family : families) g_variant_builder_add(&builder, "s", family);
-  return g_variant_new("(sast)", html.c_str(), &builder, oversized);
+  for (const char* text : strings) g_variant_builder_add(&builder, "s", text);
+  return g_variant_builder_end(&builder);
+}
+
+GVariant* SnapshotMessage(const std::string& html, std::vector<const char*> families,
+                          guint64 oversized) {
+  return g_variant_new("(s@as@ast)", html.c_str(), Strings(families),
+                       Strings({"http://127.0.0.1:8080/tolls/seal.png"}), oversized);
 }
 
 TEST(ReadPrintSnapshot, ADocumentOverTheLimitIsNeverTaken) {
@@ -127,9 +133,12 @@ TEST(ReadPrintSnapshot, ADocumentOverTheLimitIsNeverTaken) {
     if (c.taken) {
       EXPECT_EQ(snapshot->html, c.html);
       EXPECT_EQ(snapshot->families, (std::vector<std::string>{"Noto Sans CJK SC", "serif"}));
+      EXPECT_EQ(snapshot->resources,
+                (std::vector<std::string>{"http://127.0.0.1:8080/tolls/seal.png"}));
     } else {
       EXPECT_TRUE(snapshot->html.empty());
       EXPECT_TRUE(snapshot->families.empty());
+      EXPECT_TRUE(snapshot->resources.empty());
     }
   }
 }
@@ -138,8 +147,58 @@ TEST(ReadPrintSnapshot, AMessageOfAnotherShapeIsNoSnapshot) {
   EXPECT_FALSE(ReadPrintSnapshot(nullptr).has_value());
   Message older(g_variant_new("(s@as)", "<html></html>", g_variant_new_strv(nullptr, 0)));
   EXPECT_FALSE(ReadPrintSnapshot(older.variant).has_value());
+  Message noResources(g_variant_new("(s@ast)", "<html></html>", Strings({}), guint64{0}));
+  EXPECT_FALSE(ReadPrintSnapshot(noResources.variant).has_value());
   Message text(g_variant_new_string("<html></html>"));
   EXPECT_FALSE(ReadPrintSnapshot(text.variant).has_value());
+}
+
+// A snapshot's tokens filled with what the page's document held.
+TEST(FillPrintResources, EachTokenBecomesItsResourceOrNothing) {
+  const PrintResource seal{"image/png", "PNG"};  // base64 "UE5H"
+  const PrintResource font{"font/ttf", "ab"};    // base64 "YWI="
+  const std::vector<std::optional<PrintResource>> held = {seal, std::nullopt, font};
+  const std::size_t roomy = 1 << 20;
+  struct Case {
+    const char* what;
+    std::string html;
+    std::size_t maxBytes;
+    std::string filled;
+  };
+  const Case cases[] = {
+      {"a picture", "a{background:url(\"station-shell-resource:0\")}", roomy,
+       "a{background:url(\"data:image/png;base64,UE5H\")}"},
+      {"used twice, and a font",
+       "station-shell-resource:0 station-shell-resource:2 station-shell-resource:0", roomy,
+       "data:image/png;base64,UE5H data:font/ttf;base64,YWI= data:image/png;base64,UE5H"},
+      {"never finished loading", "url(station-shell-resource:1)", roomy, "url(data:,)"},
+      {"an SVG reference keeps its fragment", "station-shell-resource:0#box", roomy,
+       "data:image/png;base64,UE5H#box"},
+      {"a number the snapshot never gave",
+       "station-shell-resource:3 station-shell-resource:99999999999999999999999", roomy,
+       "data:, data:,"},
+      {"no number: the page's own text", "station-shell-resource:x", roomy,
+       "station-shell-resource:x"},
+      {"nothing to fill", "<p>粤A12345</p>", roomy, "<p>粤A12345</p>"},
+      // 49 bytes of markup and 26 of the seal's address: the font's 25 do not fit.
+      {"beyond the budget", "station-shell-resource:0 station-shell-resource:2", 49 + 26 + 10,
+       "data:image/png;base64,UE5H data:,"},
+      {"markup alone over the budget", "station-shell-resource:0", 4, "data:,"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FillPrintResources(c.html, held, c.maxBytes), c.filled) << c.what;
+  }
+}
+
+TEST(FillPrintResources, AServersMediaTypeStandsInTheAddressOnlyWhenPlain) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"image/svg+xml", "image/svg+xml"},
+      {"font/woff2", "font/woff2"},
+      {"", "application/octet-stream"},
+      {"image/png;x=\"<\"", "application/octet-stream"},
+      {"text/html,<script>", "application/octet-stream"},
+  };
+  for (const auto& [given, used] : cases) EXPECT_EQ(DataAddressType(given), used) << given;
 }
 
 }  // namespace
