@@ -48,9 +48,10 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 REPO = HERE.parent
 sys.path.insert(0, str(REPO / "demo"))
+sys.path.insert(0, str(REPO / "tests" / "e2e"))
 import server as demo_server  # noqa: E402  (demo/server.py)
+from displays import SCREEN, VirtualDisplay  # noqa: E402,F401  (the end-to-end tests' display)
 
-SCREEN = (1280, 800)
 DEFAULT_PORT = 17841
 SETTLE_SECONDS = 2.0
 WEB_PROCESS = "WebKitWebProces"  # WebKit's web process, as /proc names it (15 characters)
@@ -182,72 +183,6 @@ def memory_of(root):
              for comm, mb in parts.items()}
     named.update({(k if k.startswith("anon:") else f"kind:{k}"): mb for k, mb in kinds.items()})
     return sum(parts.values()), named
-
-
-# -- virtual display ---------------------------------------------------------------
-
-class VirtualDisplay:
-    """Xvfb on a display number it picks itself, a session bus and openbox."""
-
-    def __init__(self):
-        self.name = None
-        self.bus = None
-        self.procs = []
-
-    def start(self):
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.procs.append(xvfb)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        if not number.strip():
-            raise RuntimeError("Xvfb did not start")
-        self.name = ":" + number.decode().strip()
-        self._runtime = tempfile.TemporaryDirectory(prefix="bench-bus-")
-        bus = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-            env=dict(self.env(), XDG_RUNTIME_DIR=self._runtime.name),
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.procs.append(bus)
-        self.bus = bus.stdout.readline().strip()
-        self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        deadline = time.monotonic() + 15
-        while "window id" not in subprocess.run(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(),
-                capture_output=True, text=True).stdout:
-            if time.monotonic() > deadline:
-                raise RuntimeError("openbox did not start")
-            time.sleep(0.1)
-        return self
-
-    def stop(self):
-        for proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
-        self._runtime.cleanup()
-
-    def env(self, **extra):
-        env = dict(os.environ, DISPLAY=self.name)
-        env.pop("WAYLAND_DISPLAY", None)
-        if self.bus:
-            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
-        env.update(extra)
-        return env
 
 
 # -- server ----------------------------------------------------------------------

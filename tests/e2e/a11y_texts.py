@@ -58,8 +58,12 @@ def main():
                 texts_below(window, texts)
             elif window.get_name() == SHELL_DIALOG:
                 texts_below(window, texts, shown_only=True)
+            states = window.get_state_set()
+            size = window.get_size() if window.get_component_iface() else None
             windows.append({"role": window.get_role_name(), "title": window.get_name() or "",
-                            "texts": texts})
+                            "texts": texts, "path": window.path,
+                            "showing": states.contains(Atspi.StateType.SHOWING),
+                            "size": [size.x, size.y] if size else [0, 0]})
     json.dump(windows, sys.stdout, ensure_ascii=False)
 
 
