@@ -2,7 +2,8 @@
 bench/floor/minimal_webkit.cpp) and, when installed, `chromium --app`.
 
 All programs run on one virtual display (Xvfb + openbox) against one benchmark
-server: the demo server serving the demo's own pages, each with bench/pages/bench.js
+server: the demo server serving the demo's own pages, each with the page driver
+(tests/e2e/pages/driver.js, its benchmark commands)
 added (see BenchHandler). Runs of the programs are interleaved, in a rotating
 order, so that the machine's other load falls on all of them alike.
 
@@ -188,13 +189,13 @@ def memory_of(root):
 # -- server ----------------------------------------------------------------------
 
 class BenchHandler(demo_server.DemoHandler):
-    """The demo routes; the demo's pages with bench.js added and their local.assets
+    """The demo routes; the demo's pages with the page driver added and their local.assets
     images served from here (so that every program loads the same resources: the
     floor and chromium have no local.assets); plus
-      POST <app>/api/bench       a report of bench.js, stamped with its arrival
+      POST <app>/api/bench       a report of the page driver, stamped with its arrival
       GET  <app>/api/next?page=  the next command for that page (held up to 5 s)"""
 
-    PAGE_SCRIPT = "bench.js"  # added to the demo's pages (a subclass may serve its own)
+    RUNNER = "bench"  # which of the page driver's command sets the pages get
 
     BENCH_PAGES = {"/tolls/": "index.html", "/tolls/index.html": "index.html",
                    "/tolls/child.html": "child.html", "/tolls/records.html": "records.html"}
@@ -216,7 +217,8 @@ class BenchHandler(demo_server.DemoHandler):
     def _send_bench_page(self, name):
         text = (Path(demo_server.APP_DIR) / name).read_text(encoding="utf-8")
         text = text.replace("https://local.assets/", "/tolls/bench/assets/")
-        text = text.replace("</head>", f'<script src="/tolls/bench/{self.PAGE_SCRIPT}"></script>\n</head>', 1)
+        script = f'<script src="/tolls/bench/driver/driver.js" data-runner="{self.RUNNER}"></script>'
+        text = text.replace("</head>", script + "\n</head>", 1)
         content = text.encode("utf-8")
         self.send_response(200)
         self.send_header("Content-Type", "text/html; charset=utf-8")
@@ -259,6 +261,7 @@ class BenchServer:
     def __init__(self, port, handler=None):
         self._server = demo_server.make_server(
             port, mounts=[("/tolls/bench/assets", REPO / "demo" / "assets"),
+                          ("/tolls/bench/driver", REPO / "tests" / "e2e" / "pages"),
                           ("/tolls/bench", HERE / "pages")],
             handler=handler or BenchHandler, quiet=True)
         self._server.bench = self

@@ -39,8 +39,10 @@ RECORDS = 200
 PAGE = HERE / "pages" / "shift.html"
 SHIFT_PATHS = ("/tolls/", "/tolls/shift.html")
 
-KINDS = ["小型轿车", "小型普通客车", "重型货车", "中型货车", "轻型货车", "大型普通客车"]
-ITEMS = [("安检", 150), ("环检", 130), ("安检+环检", 280), ("安检+环检+综检", 560), ("综检", 230)]
+KINDS = ["小型轿车", "小型普通客车", "重型货车", "中型货车", "轻型货车",
+         "大型普通客车"]
+ITEMS = [("安检", 150), ("环检", 130), ("安检+环检", 280), ("安检+环检+综检", 560),
+         ("综检", 230)]
 PAYMENTS = ["现金", "微信", "支付宝", "银行卡"]
 LETTERS = "ABCDEFGHJKLMNPQRSTUVWXYZ0123456789"
 
@@ -48,10 +50,11 @@ LETTERS = "ABCDEFGHJKLMNPQRSTUVWXYZ0123456789"
 def fee_record(n):
     """Record number n of the day, the same every time it is asked for."""
     item = ITEMS[n * 7 % len(ITEMS)]
-    plate = "苏" + "ABCDEFGHJKLMN"[n % 13] + "·" + "".join(LETTERS[(n * 31 + k * 17) % len(LETTERS)]
-                                                          for k in range(5))
+    plate = "苏" + "ABCDEFGHJKLMN"[n % 13] + "·" + "".join(
+        LETTERS[(n * 31 + k * 17) % len(LETTERS)] for k in range(5))
     seconds = 8 * 3600 + n * 7
-    return {"no": f"20260316-{n:05d}", "time": f"{seconds // 3600 % 24:02d}:{seconds // 60 % 60:02d}:{seconds % 60:02d}",
+    clock = f"{seconds // 3600 % 24:02d}:{seconds // 60 % 60:02d}:{seconds % 60:02d}"
+    return {"no": f"20260316-{n:05d}", "time": clock,
             "plate": plate, "kind": KINDS[n % len(KINDS)], "items": item[0],
             "pay": PAYMENTS[n * 3 % len(PAYMENTS)], "amount": item[1], "refunded": n % 40 == 0}
 
@@ -159,8 +162,9 @@ def report(samples, args, names):
     mb = lambda kb: f"{kb / 1024:.1f}"  # noqa: E731
     lines = ["# Shift", ""]
     end = samples[-1]
-    lines.append(f"{args.minutes} min planned, {end['t'] / 60:.1f} min run; a sample every {args.every} s; "
-                 f"page polls every 100 ms for {RECORDS} fee records, moves every 20 s.")
+    lines.append(f"{args.minutes} min planned, {end['t'] / 60:.1f} min run; a sample every "
+                 f"{args.every} s; page polls every 100 ms for {RECORDS} fee records, "
+                 "moves every 20 s.")
     for name in names:
         lines.append(f"- {name}: {end[name]['polls']} polls, {end[name]['loads']} page loads")
     lines.append("")
@@ -171,8 +175,8 @@ def report(samples, args, names):
     marks = [("start", 0)] + [(f"{m} min", m) for m in range(10, int(end["t"] // 60) + 1, 10)]
     for label, minute in marks + [("end", end["t"] / 60)]:
         s = at_minute(samples, minute)
-        cells = [f"{mb(s[n]['own'])} / {mb(s[n]['web'])} / {mb(s[n]['other'])} = {mb(s[n]['total'])}"
-                 for n in names]
+        cells = [f"{mb(s[n]['own'])} / {mb(s[n]['web'])} / {mb(s[n]['other'])} = "
+                 f"{mb(s[n]['total'])}" for n in names]
         lines.append(f"| {label} ({s['t'] / 60:.1f}) | " + " | ".join(cells) + " |")
     lines.append("")
     fmt = lambda v: "n/a" if v is None else f"{v / 1024:+.2f}"  # noqa: E731

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Prints, as JSON, the texts that one process shows in its message boxes, read
-through the accessibility service (AT-SPI): [{"role", "title", "texts": [...]}, ...]
-for each top-level window of the application with the given process id. Message
+through the accessibility service (AT-SPI): [{"role", "title", "texts": [...], "path",
+"showing", "size": [w, h]}, ...] for each top-level window of the application with the
+given process id (path: the window's object on the bus, which names it on Wayland). Message
 boxes draw their text in a label, which no X property holds; this is how the tests
 read it. The shell's own script dialog (the window titled FMyDialogs) gives the texts
 it shows now (its hidden rows left out). The texts of other windows (browser
