@@ -378,11 +378,9 @@ class WestonDisplay(VirtualDisplay):
     # -- windows --------------------------------------------------------------------
 
     def windows(self, pid=None, name=None):
-        """Shown top-level windows of the process (by title, exact text), as the
-        accessibility service names them."""
-        if pid is None:
-            raise NotOnWayland("xdotool")
-        return [w["id"] for w in self.accessible_windows(pid)
+        """Shown top-level windows, of the process and/or by title (exact text), as the
+        accessibility service names them (of programs it can read)."""
+        return [w["id"] for w in self.accessible_windows("all" if pid is None else pid)
                 if w["showing"] and (name is None or w["title"] == name)]
 
     def _window(self, window):
@@ -404,7 +402,7 @@ class WestonDisplay(VirtualDisplay):
         return UnknownPosition(), UnknownPosition(), w, h
 
     def accessible_windows(self, pid):
-        return [dict(w, id=f"{pid}:{w['path']}") for w in super().accessible_windows(pid)]
+        return [dict(w, id=f"{w['pid']}:{w['path']}") for w in super().accessible_windows(pid)]
 
     def wm_states(self, window):
         raise NotOnWayland("xprop")
