@@ -132,7 +132,8 @@ def lows(samples, name, warmup_s, cycle_s):
     """The lowest sample of each `cycle_s` window after the warm-up, per part:
     [(polls, kB)], the polls being the program's own at that sample."""
     found = {part: [] for part in PARTS}
-    late = [s for s in samples if s["t"] >= warmup_s]
+    # A sample between a web process's end and its successor's start is no low.
+    late = [s for s in samples if s["t"] >= warmup_s and s[name]["web_processes"] > 0]
     if not late:
         return found
     first = late[0]["t"]
@@ -193,6 +194,11 @@ def report(samples, args, names):
         web = found[n]["web"]
         if web:
             lines.append(f"- {n}: web lows {mb(web[0]['y'])} .. {mb(web[-1]['y'])} MB over {len(web)} windows")
+    for n in names:
+        gaps = [s["t"] for s in samples if s[n]["web_processes"] == 0]
+        if gaps:
+            lines.append(f"- {n}: no web process in {len(gaps)} samples, first at {gaps[0] / 60:.1f} min "
+                         "(ended and started again; see its output)")
     if len(names) == 2:
         a, b = names
         above = [s for s in samples if s[a]["total"] > s[b]["total"]]
@@ -211,7 +217,14 @@ def main(argv=None):
     parser.add_argument("--cycle", type=float, default=240.0, help="seconds per window of a low")
     parser.add_argument("--every", type=float, default=10.0, help="seconds between samples")
     parser.add_argument("--out", help="results file (markdown); default BUILD/bench/shift.md")
+    parser.add_argument("--from-samples", metavar="JSONL",
+                        help="no run: the report of an earlier run's samples (its shift.jsonl)")
     args = parser.parse_args(argv)
+
+    if args.from_samples:
+        samples = [json.loads(line) for line in Path(args.from_samples).read_text().splitlines()]
+        print(report(samples, args, [n for n in ("shell", "floor") if n in samples[0]]), end="")
+        return 0
 
     build = Path(args.build).resolve()
     shell_dir, floor_bin = build / "station-shell", build / "bench" / "minimal_webkit"
