@@ -2,7 +2,8 @@
 bench/floor/minimal_webkit.cpp) and, when installed, `chromium --app`.
 
 All programs run on one virtual display (Xvfb + openbox) against one benchmark
-server: the demo server serving the demo's own pages, each with bench/pages/bench.js
+server: the demo server serving the demo's own pages, each with the page driver
+(tests/e2e/pages/driver.js, its benchmark commands)
 added (see BenchHandler). Runs of the programs are interleaved, in a rotating
 order, so that the machine's other load falls on all of them alike.
 
@@ -48,9 +49,10 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 REPO = HERE.parent
 sys.path.insert(0, str(REPO / "demo"))
+sys.path.insert(0, str(REPO / "tests" / "e2e"))
 import server as demo_server  # noqa: E402  (demo/server.py)
+from displays import SCREEN, VirtualDisplay  # noqa: E402,F401  (the end-to-end tests' display)
 
-SCREEN = (1280, 800)
 DEFAULT_PORT = 17841
 SETTLE_SECONDS = 2.0
 WEB_PROCESS = "WebKitWebProces"  # WebKit's web process, as /proc names it (15 characters)
@@ -184,82 +186,16 @@ def memory_of(root):
     return sum(parts.values()), named
 
 
-# -- virtual display ---------------------------------------------------------------
-
-class VirtualDisplay:
-    """Xvfb on a display number it picks itself, a session bus and openbox."""
-
-    def __init__(self):
-        self.name = None
-        self.bus = None
-        self.procs = []
-
-    def start(self):
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.procs.append(xvfb)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        if not number.strip():
-            raise RuntimeError("Xvfb did not start")
-        self.name = ":" + number.decode().strip()
-        self._runtime = tempfile.TemporaryDirectory(prefix="bench-bus-")
-        bus = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-            env=dict(self.env(), XDG_RUNTIME_DIR=self._runtime.name),
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.procs.append(bus)
-        self.bus = bus.stdout.readline().strip()
-        self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        deadline = time.monotonic() + 15
-        while "window id" not in subprocess.run(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(),
-                capture_output=True, text=True).stdout:
-            if time.monotonic() > deadline:
-                raise RuntimeError("openbox did not start")
-            time.sleep(0.1)
-        return self
-
-    def stop(self):
-        for proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
-        self._runtime.cleanup()
-
-    def env(self, **extra):
-        env = dict(os.environ, DISPLAY=self.name)
-        env.pop("WAYLAND_DISPLAY", None)
-        if self.bus:
-            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
-        env.update(extra)
-        return env
-
-
 # -- server ----------------------------------------------------------------------
 
 class BenchHandler(demo_server.DemoHandler):
-    """The demo routes; the demo's pages with bench.js added and their local.assets
+    """The demo routes; the demo's pages with the page driver added and their local.assets
     images served from here (so that every program loads the same resources: the
     floor and chromium have no local.assets); plus
-      POST <app>/api/bench       a report of bench.js, stamped with its arrival
+      POST <app>/api/bench       a report of the page driver, stamped with its arrival
       GET  <app>/api/next?page=  the next command for that page (held up to 5 s)"""
 
-    PAGE_SCRIPT = "bench.js"  # added to the demo's pages (a subclass may serve its own)
+    RUNNER = "bench"  # which of the page driver's command sets the pages get
 
     BENCH_PAGES = {"/tolls/": "index.html", "/tolls/index.html": "index.html",
                    "/tolls/child.html": "child.html", "/tolls/records.html": "records.html"}
@@ -281,7 +217,8 @@ class BenchHandler(demo_server.DemoHandler):
     def _send_bench_page(self, name):
         text = (Path(demo_server.APP_DIR) / name).read_text(encoding="utf-8")
         text = text.replace("https://local.assets/", "/tolls/bench/assets/")
-        text = text.replace("</head>", f'<script src="/tolls/bench/{self.PAGE_SCRIPT}"></script>\n</head>', 1)
+        script = f'<script src="/tolls/bench/driver/driver.js" data-runner="{self.RUNNER}"></script>'
+        text = text.replace("</head>", script + "\n</head>", 1)
         content = text.encode("utf-8")
         self.send_response(200)
         self.send_header("Content-Type", "text/html; charset=utf-8")
@@ -324,6 +261,7 @@ class BenchServer:
     def __init__(self, port, handler=None):
         self._server = demo_server.make_server(
             port, mounts=[("/tolls/bench/assets", REPO / "demo" / "assets"),
+                          ("/tolls/bench/driver", REPO / "tests" / "e2e" / "pages"),
                           ("/tolls/bench", HERE / "pages")],
             handler=handler or BenchHandler, quiet=True)
         self._server.bench = self

@@ -7,6 +7,7 @@
 #                     [--alt sys.compositing=on]   (also a shell copy with that setting)
 #   bash bench/run.sh --print [--prints 5]     printing (bench/print_bench.py)
 #   bash bench/run.sh --recovery [--runs 5]    recovery (bench/recovery_bench.py)
+#   bash bench/run.sh --shift [--minutes 60]   an hour's page beside the floor (bench/shift.py)
 #
 # The demo server's port 17841 is the one the shipped settings point at; when it
 # is in use the run stops (--port 0 takes a free port and re-points the copies).
@@ -58,6 +59,12 @@ fi
 if [[ ${1:-} == --soak ]]; then
   shift
   exec python3 "$ROOT/bench/soak.py" --build "$BUILD" "$@"
+fi
+
+# A shift beside the floor: bash bench/run.sh --shift [--minutes 60] (bench/shift.py).
+if [[ ${1:-} == --shift ]]; then
+  shift
+  exec python3 "$ROOT/bench/shift.py" --build "$BUILD" "$@"
 fi
 
 # Recovery: bash bench/run.sh --recovery [--runs 5] (bench/recovery_bench.py).

@@ -35,9 +35,9 @@ GOALS = {"child_kb": 10.0, "per_1000_messages_kb": 1.0, "max_ms": 1000.0}
 
 
 class SoakHandler(bench.BenchHandler):
-    """The benchmark server's pages with soak.js in place of bench.js."""
+    """The benchmark server's pages with the page driver's soak commands."""
 
-    PAGE_SCRIPT = "soak.js"
+    RUNNER = "soak"
 
 
 class SoakServer(bench.BenchServer):

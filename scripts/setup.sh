@@ -29,6 +29,9 @@ PACKAGES=(
   # an input method for the tests that type Chinese into the shell's prompt:
   # fcitx5 with pinyin and its GTK 3 module (gdbus: whether it is on the bus yet)
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-gtk3 libglib2.0-bin
+  # a Wayland desktop without a screen for the e2e_wayland group: weston's
+  # headless backend and its screenshooter
+  weston
   curl procps ca-certificates
   # the Debian package and its checks (the package test also shows the menu
   # entry through GTK's introspection bindings)

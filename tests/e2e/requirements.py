@@ -37,6 +37,8 @@ PROGRAMS = {
     "fcitx5": "fcitx5",  # typing pinyin into the shell's prompt
     "fcitx5-remote": "fcitx5",
     "gdbus": "libglib2.0-bin",  # whether fcitx5 is on the bus yet
+    "weston": "weston",  # the Wayland desktop of the e2e_wayland group
+    "weston-screenshooter": "weston",
 }
 
 # Files the input-method tests need beside the fcitx5 program (in the

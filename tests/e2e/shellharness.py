@@ -43,6 +43,8 @@ REPO = HERE.parents[1]
 sys.path.insert(0, str(REPO / "demo"))
 import server as demo_server  # noqa: E402  (demo/server.py)
 import requirements  # noqa: E402
+from displays import (SCREEN, Image, VirtualDisplay, WestonDisplay, close_color,  # noqa: E402,F401
+                      wait_until)
 from requirements import SYSTEM_PYTHON  # noqa: E402
 
 PROGRAM_DIR = Path(os.environ.get("SHELL_PROGRAM_DIR", REPO / "build" / "station-shell"))
@@ -56,7 +58,6 @@ SETTINGS_FILE = Path("CustomCache/EBWebView/WebView2Setting")
 ASSETS_DIR = Path("CustomCache/EBWebView/Crashpresd")
 
 USER_AGENT = "Tembrix Duranol"
-SCREEN = (1280, 800)
 
 # Colours of the test pages (tests/e2e/pages/pages.css).
 MAIN_PAGE_COLOR = (0xF4, 0xE3, 0xC1)
@@ -68,18 +69,6 @@ def hex_color(text):
     if len(text) == 3:
         text = "".join(c * 2 for c in text)
     return tuple(int(text[i:i + 2], 16) for i in (0, 2, 4))
-
-
-def wait_until(predicate, timeout, interval=0.1, what="condition"):
-    """predicate()'s first true value within timeout seconds; raises AssertionError."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(interval)
 
 
 # The support log's lines on standard error, as GLib writes them:
@@ -205,207 +194,6 @@ class SocketService:
             sock.shutdown(socket.SHUT_RDWR)
         except OSError:
             pass  # not connected (any more)
-
-
-class Image:
-    """An RGB screenshot."""
-
-    def __init__(self, width, height, data):
-        self.width, self.height, self.data = width, height, data
-
-    @classmethod
-    def from_ppm(cls, blob):
-        # "P6 <w> <h> <maxval>", one whitespace byte, then the raw bytes (which may
-        # themselves begin with whitespace values). import writes no comments.
-        match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", blob)
-        if not match or int(match.group(3)) != 255:
-            raise ValueError("expected an 8-bit binary PPM")
-        return cls(int(match.group(1)), int(match.group(2)), blob[match.end():])
-
-    def pixel(self, x, y):
-        i = (y * self.width + x) * 3
-        return tuple(self.data[i:i + 3])
-
-    def save(self, path):
-        Path(path).parent.mkdir(parents=True, exist_ok=True)
-        header = f"P6 {self.width} {self.height} 255\n".encode()
-        subprocess.run(["convert", "ppm:-", str(path)], input=header + self.data, check=True,
-                       timeout=30)
-
-
-def close_color(a, b, tolerance=8):
-    return all(abs(p - q) <= tolerance for p, q in zip(a, b))
-
-
-class VirtualDisplay:
-    """Xvfb with openbox (window_manager=False: bare, for a session that brings its own).
-    Xvfb picks a free display number itself (-displayfd), so runs never collide with
-    each other or with a real display."""
-
-    def __init__(self, size=SCREEN, window_manager=True):
-        self.size = size
-        self.window_manager = window_manager
-        self.name = None
-        self.bus = None
-        self._bus_runtime = None
-        self._xvfb = None
-        self._wm = None
-        self._bus_daemon = None
-
-    def start(self):
-        read_end, write_end = os.pipe()
-        self._xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        if not number.strip():
-            raise RuntimeError("Xvfb did not start")
-        self.name = ":" + number.decode().strip()
-        # A session bus of our own: the accessibility service, which lets the tests read
-        # the texts of message boxes, is reached through it.
-        # Its own runtime folder keeps the accessibility bus's socket apart from any
-        # other session of the same user.
-        self._bus_runtime = tempfile.TemporaryDirectory(prefix="shell-e2e-bus-")
-        self._bus_daemon = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-            env=dict(self.env(), XDG_RUNTIME_DIR=self._bus_runtime.name),
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.bus = self._bus_daemon.stdout.readline().strip()
-        if not self.window_manager:
-            return self
-        self._wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            wait_until(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
-                                                       check=False),
-                       15, what="openbox to manage the display")
-        except AssertionError:
-            self.stop()
-            raise
-        return self
-
-    def stop(self):
-        for proc in (self._wm, self._bus_daemon, self._xvfb):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
-        if self._bus_daemon:
-            self._bus_daemon.stdout.close()
-            self._unmount_below(self._bus_runtime.name)
-            self._bus_runtime.cleanup()
-
-    @staticmethod
-    def _unmount_below(folder):
-        """Detaches what services of the bus mounted in its runtime folder (the document
-        portal that the browser's sandbox starts mounts "doc" there); a service that
-        ended with its display leaves the mount behind, and the folder could not go."""
-        with open("/proc/self/mounts") as mounts:
-            points = [line.split()[1] for line in mounts]
-        for point in points:
-            if point.startswith(folder + "/"):
-                for command in (["fusermount3", "-u", "-z", point], ["umount", "-l", point]):
-                    if shutil.which(command[0]) and subprocess.run(
-                            command, capture_output=True).returncode == 0:
-                        break
-
-    def env(self, **extra):
-        env = dict(os.environ, DISPLAY=self.name)
-        env.pop("WAYLAND_DISPLAY", None)
-        if self.bus:
-            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
-        env.update(extra)
-        return env
-
-    def run(self, *args, check=True):
-        result = subprocess.run(args, env=self.env(), capture_output=True, text=True, timeout=30)
-        if check and result.returncode != 0:
-            raise RuntimeError(f"{' '.join(args)} failed: {result.stderr.strip()}")
-        return result.stdout
-
-    # -- screen -------------------------------------------------------------------
-
-    def screenshot(self, path=None):
-        blob = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
-                              env=self.env(), capture_output=True, check=True, timeout=30).stdout
-        if path:
-            Path(path).parent.mkdir(parents=True, exist_ok=True)
-            subprocess.run(["convert", "ppm:-", str(path)], input=blob, check=True, timeout=30)
-        return Image.from_ppm(blob)
-
-    # -- windows --------------------------------------------------------------------
-
-    def windows(self, pid=None, name=None):
-        """Visible top-level windows, by process id and/or a title (exact text)."""
-        # Several criteria must all hold (xdotool's default is any of them).
-        args = ["xdotool", "search", "--all", "--onlyvisible"]
-        if pid is not None:
-            args += ["--pid", str(pid)]
-        if name is not None:
-            args += ["--name", "^" + re.escape(name) + "$"]
-        elif pid is None:
-            args += ["--name", ""]
-        out = self.run(*args, check=False)
-        return [int(w) for w in out.split()]
-
-    def title(self, window):
-        return self.run("xdotool", "getwindowname", str(window), check=False).strip()
-
-    def geometry(self, window):
-        """(x, y, width, height) of a window on the screen."""
-        out = self.run("xdotool", "getwindowgeometry", "--shell", str(window))
-        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-
-    def wm_states(self, window):
-        """The _NET_WM_STATE atoms of a window (e.g. _NET_WM_STATE_MAXIMIZED_VERT)."""
-        out = self.run("xprop", "-id", str(window), "_NET_WM_STATE", check=False)
-        return set(re.findall(r"_NET_WM_STATE_\w+", out))
-
-    def iconic(self, window):
-        out = self.run("xprop", "-id", str(window), "WM_STATE", check=False)
-        return "Iconic" in out
-
-    def work_area(self):
-        out = self.run("xprop", "-root", "_NET_WORKAREA")
-        x, y, w, h = [int(v) for v in out.split("=", 1)[1].split(",")[:4]]
-        return x, y, w, h
-
-    def texts_of(self, pid):
-        """The windows of a process, with the texts of its message boxes (a11y_texts.py)."""
-        result = subprocess.run([SYSTEM_PYTHON, str(HERE / "a11y_texts.py"), str(pid)],
-                                env=self.env(), capture_output=True, text=True, timeout=30)
-        if result.returncode != 0:
-            raise RuntimeError("reading texts through the accessibility service failed: "
-                               + result.stderr.strip()[-500:])
-        return json.loads(result.stdout or "[]")
-
-    def activate(self, window):
-        self.run("xdotool", "windowactivate", "--sync", str(window), check=False)
-
-    def key(self, *keys):
-        self.run("xdotool", "key", "--delay", "60", *keys)
-
-    def type_text(self, text):
-        self.run("xdotool", "type", "--delay", "60", text)
-
-    def move_mouse(self, x, y):
-        self.run("xdotool", "mousemove", "--sync", str(x), str(y))
-
-    def click(self, x, y, repeat=1):
-        self.move_mouse(x, y)
-        self.run("xdotool", "click", "--repeat", str(repeat), "--delay", "80", "1")
 
 
 class PollingHandler(demo_server.DemoHandler):
@@ -666,8 +454,10 @@ class ShellCopy:
             # installed input-method module would otherwise be every shell's default.
             GTK_IM_MODULE="gtk-im-context-simple",
         )
-        if not accessible:
+        # On Wayland the tests find windows through the accessibility service.
+        if not accessible and not getattr(display, "wayland", False):
             environment["NO_AT_BRIDGE"] = "1"
+        display.share_with(self.runtime_dir)
         environment.update(env or {})
         proc = subprocess.Popen([str(self.folder / program)], cwd=str(self.folder),
                                 env=environment, stdout=out, stderr=subprocess.STDOUT,
@@ -796,6 +586,7 @@ class ShellTestCase(unittest.TestCase):
     """One display for the class; per test a temp folder, a shell copy and a server."""
 
     display = None
+    display_class = VirtualDisplay  # WestonDisplay: the same tests on Wayland
     window_manager = True  # False: a bare display (the program brings its own)
 
     @classmethod
@@ -807,7 +598,7 @@ class ShellTestCase(unittest.TestCase):
                                  + ": bash scripts/setup.sh installs them")
         if not (PROGRAM_DIR / PROGRAM_NAME).exists():
             raise AssertionError(f"no built program at {PROGRAM_DIR}")
-        cls.display = VirtualDisplay(window_manager=cls.window_manager).start()
+        cls.display = cls.display_class(window_manager=cls.window_manager).start()
 
     @classmethod
     def tearDownClass(cls):
@@ -825,8 +616,7 @@ class ShellTestCase(unittest.TestCase):
         self.shot_count = 0
         # Cleanups run even when a subclass's setUp fails half way.
         self.addCleanup(self._release)
-        # Park the pointer where no test looks (hover colours would change pixels).
-        self.display.move_mouse(SCREEN[0] // 2, SCREEN[1] - 3)
+        self.display.park_pointer()
 
     def _release(self):
         if self._outcome_failed():

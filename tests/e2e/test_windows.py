@@ -176,12 +176,13 @@ class NewWindowAddressTest(ShellTestCase):
         self.server.send("w1", "post", msg={"do": "close", "close": {"ref": 1, "val": [1, 2, 3]}})
         self.assertEqual([1, 2, 3], self.server.wait_event("ref", 10, win="main")["value"])
 
+    REFUSED = {
+        "another server": "http://127.0.0.1:1/tolls/e2e/child.html#0,70,50,3,Bad",
+        "no parameters": "/tolls/e2e/child.html?win=bad",
+    }
+
     def test_addresses_the_shell_refuses(self):
-        cases = {
-            "another server": "http://127.0.0.1:1/tolls/e2e/child.html#0,70,50,3,Bad",
-            "no parameters": "/tolls/e2e/child.html?win=bad",
-        }
-        for label, url in cases.items():
+        for label, url in self.REFUSED.items():
             with self.subTest(label):
                 known = self.display.windows(pid=self.proc.pid)
                 self.server.send("main", "open", url=url)
