@@ -99,19 +99,15 @@ void OpenChildWindow(const nlohmann::json& params, std::int32_t openerNumber,
   form->Width = width;
   form->WVBrowser1.Tag = number;
   form->Position = TPosition::poOwnerFormCenter;
-  form->Color = Settings().formBgColor;
-  form->BorderWidth = Settings().formBgBorder;
-  form->Panel1.Align = TAlign::alClient;
-  form->Panel1.Color = Settings().flash.bgColor;
-  form->Panel1.Font.Color = Settings().flash.textColor;
-  form->pl_task.Width = 2;
-  form->pl_task.Left = form->ClientWidth() - 2;
+  ApplyFormColours(*form, form->Panel1);
+  form->strip.pl_task.Width = 2;
+  form->strip.pl_task.Left = form->ClientWidth() - 2;
 
   ChildWindows.Enter(number, *form);
 
   const std::array<int, 3> flags = TitleBarFlags(ReadParamText(params, "bt"));
   form->PagePath = path;
-  LayoutTitleBar(form->pl_task, form->plMin, form->plMax, form->plMax2, form->plClose, flags);
+  LayoutTitleBar(form->strip, flags);
 
   if (GlobalWebView2Loader == nullptr || !GlobalWebView2Loader->RuntimeReady()) {
     ShowMessage("Error open windows" + (GlobalWebView2Loader != nullptr

@@ -22,10 +22,7 @@ constexpr RecoveryPolicy::Plan kChildRecovery{3, 60 * 1000, "page loaded again",
 }  // namespace
 
 TFWIN::TFWIN(TForm* owner)
-    : TFWINLayout(owner),
-      ShellWindow(Parts{*this, WVBrowser1, plMax, plMax2, imgMin, imgMax, imgMax2, imgCls},
-                  kChildRecovery) {
-  OnCreate = [this](TForm& f) { FormCreate(f); };
+    : TFWINLayout(owner), ShellWindow(Parts{*this, WVBrowser1, strip}, kChildRecovery) {
   OnShow = [this](TForm& f) { FormShow(f); };
   OnClose = [this](TForm& f, TCloseAction& action) { FormClose(f, action); };
   WVBrowser1.OnAfterCreated = [this](TWVBrowser& b) { WVBrowser1AfterCreated(b); };
@@ -52,12 +49,10 @@ void TFWIN::CloseForPage() {
 // Minimise hides this window only, not the application.
 void TFWIN::Minimise() { SetWindowState(TWindowState::wsMinimized); }
 
-void TFWIN::FormCreate(TForm&) {}
-
 void TFWIN::FormShow(TForm&) {
   WVBrowser1.CreateBrowserIn(WVWindowParent1);
   ConstraintsMaxHeight = WorkArea().Height;
-  ToggleMaxButtons(plMax, plMax2, false);
+  ToggleMaxButtons(strip, false);
 }
 
 void TFWIN::FormClose(TForm&, TCloseAction& action) {

@@ -36,9 +36,7 @@ constexpr RecoveryPolicy::Plan kMainRecovery{3, 60 * 1000, "home loaded again", 
 std::string LocalAssetsFolder() { return InstallationPaths().localAssetsFolder; }
 
 TFMain::TFMain(TForm* owner)
-    : TFMainLayout(owner),
-      ShellWindow(Parts{*this, WVBrowser1, plMax, plMax2, imgMin, imgMax, imgMax2, imgCls},
-                  kMainRecovery) {
+    : TFMainLayout(owner), ShellWindow(Parts{*this, WVBrowser1, strip}, kMainRecovery) {
   FMain = this;
   SetMainWindow(this);
 
@@ -78,13 +76,7 @@ void TFMain::FormCreate(TForm&) {
   const ShellSettings& settings = Settings();
   WindowCounter = kMainWindowNumber;
 
-  // The border width insets the aligned children: a frame in the form colour.
-  Color = settings.formBgColor;
-  BorderWidth = settings.formBgBorder;
-
-  Panel1.Align = TAlign::alClient;
-  Panel1.Color = settings.flash.bgColor;
-  Panel1.Font.Color = settings.flash.textColor;
+  ApplyFormColours(*this, Panel1);
   Panel1.Font.SetSize(settings.flash.textSize);
   pl_right.Font.Color = settings.flash.textColor;
 
@@ -92,11 +84,11 @@ void TFMain::FormCreate(TForm&) {
   Height = std::min(settings.sys.minHeight, workArea.Height);
   Width = std::min(settings.sys.minWidth, workArea.Width);
 
-  pl_task.Width = 2;
-  pl_task.Left = ClientWidth() - 2;
+  strip.pl_task.Width = 2;
+  strip.pl_task.Left = ClientWidth() - 2;
   // The window has no system frame or caption: every backend shows the
   // shell's forms undecorated, so there are no style bits to clear here.
-  LayoutTitleBar(pl_task, plMin, plMax, plMax2, plClose, {1, 1, 1});
+  LayoutTitleBar(strip, {1, 1, 1});
   ConstraintsMaxHeight = workArea.Height;
 
   try {

@@ -24,14 +24,15 @@ ShellWindow::ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery)
   form.OnResize = [this](TForm& f) { FormResize(f); };
   form.OnMove = [this](TForm& f) { FormMove(f); };
 
-  for (TImage* glyph : {&parts_.imgMin, &parts_.imgMax, &parts_.imgMax2, &parts_.imgCls}) {
+  TitleStrip& strip = parts_.strip;
+  for (TImage* glyph : {&strip.imgMin, &strip.imgMax, &strip.imgMax2, &strip.imgCls}) {
     glyph->OnClick = [this](TControl& c) { imgMinClick(c); };
     glyph->OnMouseLeave = [this](TControl& c) { imgMinMouseLeave(c); };
   }
-  parts_.imgMin.OnMouseEnter = [this](TControl& c) { imgMinMouseEnter(c); };
-  parts_.imgMax.OnMouseEnter = [this](TControl& c) { imgMaxMouseEnter(c); };
-  parts_.imgMax2.OnMouseEnter = [this](TControl& c) { imgMaxMouseEnter(c); };
-  parts_.imgCls.OnMouseEnter = [this](TControl& c) { imgClsMouseEnter(c); };
+  strip.imgMin.OnMouseEnter = [this](TControl& c) { imgMinMouseEnter(c); };
+  strip.imgMax.OnMouseEnter = [this](TControl& c) { imgMaxMouseEnter(c); };
+  strip.imgMax2.OnMouseEnter = [this](TControl& c) { imgMaxMouseEnter(c); };
+  strip.imgCls.OnMouseEnter = [this](TControl& c) { imgClsMouseEnter(c); };
 
   TWVBrowser& browser = parts_.browser;
   // Held answers run only in a page of the origin whose process ended.
@@ -85,8 +86,7 @@ void ShellWindow::PrepareBrowser() {
 // --- form and title strip ---
 
 void ShellWindow::FormResize(TForm&) {
-  ToggleMaxButtons(parts_.maxCell, parts_.restoreCell,
-                   Form().WindowState() == TWindowState::wsMaximized);
+  ToggleMaxButtons(parts_.strip, Form().WindowState() == TWindowState::wsMaximized);
 }
 
 void ShellWindow::FormMove(TForm&) { Browser().NotifyParentWindowPositionChanged(); }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "forms/TitleStrip.h"
 #include "platform/browser/EventArgs.h"
 #include "platform/browser/WVBrowser.h"
 #include "platform/toolkit/Controls.h"
@@ -24,12 +25,7 @@ class ShellWindow {
   struct Parts {
     platform::TForm& form;
     platform::TWVBrowser& browser;
-    platform::TPanel& maxCell;
-    platform::TPanel& restoreCell;
-    platform::TImage& imgMin;
-    platform::TImage& imgMax;
-    platform::TImage& imgMax2;
-    platform::TImage& imgCls;
+    TitleStrip& strip;
   };
 
   // Wires the events every window handles alike; the form's own handlers

@@ -3,13 +3,13 @@
 // WebKitGTK one, or the in-memory one for tests) provides. The loader opens
 // the module; each TWVBrowser drives one BrowserEngine. All calls and events
 // on the user-interface thread.
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/browser/EventArgs.h"
 #include "platform/browser/WebView2Types.h"
+#include "platform/system/TestKnob.h"
 
 namespace platform {
 
@@ -89,13 +89,7 @@ class BrowserEngine {
 // or the milliseconds in STATION_SHELL_TEST_ANSWER_LIMIT_MS, which only the
 // end-to-end tests and the benchmarks set, to wait less.
 inline int NavigationAnswerLimitMs() {
-  constexpr int kLimitMs = 30 * 1000;
-  const char* text = std::getenv("STATION_SHELL_TEST_ANSWER_LIMIT_MS");
-  if (!text) return kLimitMs;
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  return end != text && *end == '\0' && value > 0 && value <= kLimitMs ? static_cast<int>(value)
-                                                                       : kLimitMs;
+  return static_cast<int>(ShortenedForTests("STATION_SHELL_TEST_ANSWER_LIMIT_MS", 30 * 1000));
 }
 
 class BrowserRuntime {
@@ -113,7 +107,8 @@ class BrowserRuntime {
 };
 
 // The entry point a runtime module exports (C linkage, looked up by name).
-using CreateRuntimeFunction = BrowserRuntime* (*)(const RuntimeOptions* options, std::string* error);
+using CreateRuntimeFunction = BrowserRuntime* (*)(const RuntimeOptions* options,
+                                                  std::string* error);
 constexpr const char* kCreateRuntimeSymbol = "StationShellCreateRuntime";
 // The runtime module's file name in the browser data folder.
 constexpr const char* kLoaderLibraryName = "WebView2Loader64.so";

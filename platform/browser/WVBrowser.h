@@ -22,6 +22,7 @@ class TWVBrowser : private BrowserEngineEvents {
   TWVBrowser(const TWVBrowser&) = delete;
   TWVBrowser& operator=(const TWVBrowser&) = delete;
 
+  // Kept for the shape of the WebView2 component: set by the layouts, read by no backend.
   std::string TargetCompatibleBrowserVersion;
   bool AllowSingleSignOnUsingOSPrimaryAccount = false;
   int Tag = 0;
@@ -33,12 +34,18 @@ class TWVBrowser : private BrowserEngineEvents {
   bool Initialized() const { return created_; }
 
   // ICoreWebView2Settings.
-  void SetUserAgent(const std::string& userAgent);
-  void SetIsStatusBarEnabled(bool on);
-  void SetIsPasswordAutosaveEnabled(bool on);
-  void SetIsGeneralAutofillEnabled(bool on);
-  void SetAreDefaultScriptDialogsEnabled(bool on);
-  void SetAreDevToolsEnabled(bool on);
+  void SetUserAgent(const std::string& v) { Set(&TCoreWebView2Settings::UserAgent, v); }
+  void SetIsStatusBarEnabled(bool v) { Set(&TCoreWebView2Settings::IsStatusBarEnabled, v); }
+  void SetIsPasswordAutosaveEnabled(bool v) {
+    Set(&TCoreWebView2Settings::IsPasswordAutosaveEnabled, v);
+  }
+  void SetIsGeneralAutofillEnabled(bool v) {
+    Set(&TCoreWebView2Settings::IsGeneralAutofillEnabled, v);
+  }
+  void SetAreDefaultScriptDialogsEnabled(bool v) {
+    Set(&TCoreWebView2Settings::AreDefaultScriptDialogsEnabled, v);
+  }
+  void SetAreDevToolsEnabled(bool v) { Set(&TCoreWebView2Settings::AreDevToolsEnabled, v); }
   const TCoreWebView2Settings& Settings() const { return settings_; }
 
   bool Navigate(const std::string& uri);
@@ -118,7 +125,22 @@ class TWVBrowser : private BrowserEngineEvents {
       TCoreWebView2ServerCertificateErrorDetectedEventArgs& args) override;
   void EngineProcessFailed(TCoreWebView2ProcessFailedEventArgs& args) override;
   void EngineDownloadStarting(TCoreWebView2DownloadStartingEventArgs& args) override;
-  void SettingsChanged();
+  // One setting changed: kept, and applied at once when the engine exists.
+  template <class Value>
+  void Set(Value TCoreWebView2Settings::*field, const Value& value) {
+    settings_.*field = value;
+    if (engine_) engine_->ApplySettings(settings_);
+  }
+  // Hands an engine event to its handler, if one is set, behind SafeCall.
+  template <class Handler, class... Args>
+  void Raise(const Handler& handler, Args&... args);
+  // Runs call on the engine once the browser is created; false before.
+  template <class Call>
+  bool WithEngine(Call call) {
+    if (!created_) return false;
+    call(*engine_);
+    return true;
+  }
 
   std::unique_ptr<BrowserEngine> engine_;
   TWVWindowParent* host_ = nullptr;
@@ -131,7 +153,7 @@ class TWVBrowser : private BrowserEngineEvents {
   bool pageGone_ = false;                 // the web process ended; no document loaded since
   std::vector<std::string> heldScripts_;  // asked for while pageGone_
   std::size_t heldBytes_ = 0;
-  bool holdFull_ = false;  // some were dropped (and logged) since the page went
+  bool holdFull_ = false;       // some were dropped (and logged) since the page went
   std::string documentSource_;  // the address of the last document that loaded
   std::string endedSource_;     // that of the document whose process ended
   std::uint64_t document_ = 1;

@@ -29,13 +29,7 @@ struct FakeLayout : TForm {
     host.Align = TAlign::alClient;
   }
   TWVWindowParent host{this, "host"};
-  TPanel strip{this, "strip"};
-  TPanel maxCell{&strip, "maxCell"};
-  TPanel restoreCell{&strip, "restoreCell"};
-  TImage imgMin{&strip, "imgMin"};
-  TImage imgMax{&maxCell, "imgMax"};
-  TImage imgMax2{&restoreCell, "imgMax2"};
-  TImage imgCls{&strip, "imgCls"};
+  TitleStrip strip{this};
   TWVBrowser browser;
 };
 
@@ -44,8 +38,7 @@ class FakeWindow : public FakeLayout, public ShellWindow {
  public:
   FakeWindow(std::int32_t number, ShellWindow* opener)
       : FakeLayout(number),
-        ShellWindow(Parts{*this, browser, maxCell, restoreCell, imgMin, imgMax, imgMax2, imgCls},
-                    RecoveryPolicy::Plan{}),
+        ShellWindow(Parts{*this, browser, strip}, RecoveryPolicy::Plan{}),
         number_(number),
         opener_(opener) {}
 

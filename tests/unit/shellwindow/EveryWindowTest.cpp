@@ -25,8 +25,8 @@ struct Controls {
 };
 template <class Form>
 Controls ControlsOf(Form& f) {
-  return {&f.imgMin, &f.imgMax, &f.imgMax2, &f.imgCls, &f.plMin,
-          &f.plMax,  &f.plMax2, &f.plClose, &f.Panel1};
+  return {&f.strip.imgMin, &f.strip.imgMax, &f.strip.imgMax2, &f.strip.imgCls, &f.strip.plMin,
+          &f.strip.plMax,  &f.strip.plMax2, &f.strip.plClose, &f.Panel1};
 }
 
 class EveryWindowTest : public BridgeTest, public testing::WithParamInterface<Kind> {
