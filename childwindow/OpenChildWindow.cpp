@@ -80,7 +80,7 @@ void OpenChildWindow(const nlohmann::json& params, std::int32_t openerNumber,
   // A child only ever shows the server's pages.
   if (!StaysOnServerOrigin(path)) return;
   // Numbers are never reused and the table ends at the last one: no more windows.
-  if (WindowCounter >= kLastChildWindowNumber) return;
+  if (ChildNumbersUsedUp()) return;
 
   TForm& sizing = requester.Form();
   const int width = WindowSize(w, 60, sizing.Width);
@@ -88,7 +88,7 @@ void OpenChildWindow(const nlohmann::json& params, std::int32_t openerNumber,
   if (title.size() < 2) title = kDefaultTitle;
 
   TFWIN* form = CreateChildForm(requester.OwnerOfChildren());
-  const std::int32_t number = ++WindowCounter;
+  const std::int32_t number = form->Number();
 
   form->Caption = title;
   form->TabStop = false;
@@ -102,8 +102,6 @@ void OpenChildWindow(const nlohmann::json& params, std::int32_t openerNumber,
   ApplyFormColours(*form, form->Panel1);
   form->strip.pl_task.Width = 2;
   form->strip.pl_task.Left = form->ClientWidth() - 2;
-
-  ChildWindows.Enter(number, *form);
 
   const std::array<int, 3> flags = TitleBarFlags(ReadParamText(params, "bt"));
   form->PagePath = path;

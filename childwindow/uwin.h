@@ -18,8 +18,7 @@ class TFWIN : public TFWINLayout, public ShellWindow {
   std::int32_t OpenerNumber = 0;  // 1: the main window
   std::string PagePath;           // appended to the server address
 
-  // ShellWindow: the number is the form's Tag.
-  std::int32_t Number() const override { return static_cast<std::int32_t>(Tag); }
+  // ShellWindow: the next child number, also the form's and its browser's Tag.
   std::string LogName() const override;
   ShellWindow* Opener() const override;
   bool Closing() const override { return closing_; }

@@ -49,7 +49,7 @@ FuzzShell::FuzzShell(const std::string& settingsIni) {
   loader_->StartRuntime();
 
   CreateShellForms(*app_);
-  FMain->Show();
+  FMain()->Show();
   Headless().RunPending();
 }
 

@@ -18,8 +18,6 @@
 
 using namespace platform;
 
-TFMain* FMain = nullptr;
-
 namespace {
 
 constexpr int kRuntimePolls = 6;
@@ -33,13 +31,13 @@ constexpr RecoveryPolicy::Plan kMainRecovery{3, 60 * 1000, "home loaded again", 
 
 }  // namespace
 
+TFMain* FMain() { return dynamic_cast<TFMain*>(MainWindow()); }
+
 std::string LocalAssetsFolder() { return InstallationPaths().localAssetsFolder; }
 
 TFMain::TFMain(TForm* owner)
-    : TFMainLayout(owner), ShellWindow(Parts{*this, WVBrowser1, strip}, kMainRecovery) {
-  FMain = this;
-  SetMainWindow(this);
-
+    : TFMainLayout(owner),
+      ShellWindow(Parts{*this, WVBrowser1, strip}, kMainRecovery, WindowRole::kMain) {
   OnCreate = [this](TForm& f) { FormCreate(f); };
   OnShow = [this](TForm& f) { FormShow(f); };
   OnCloseQuery = [this](TForm& f, bool& canClose) { FormCloseQuery(f, canClose); };
@@ -57,11 +55,7 @@ TFMain::TFMain(TForm* owner)
   SetMessageHandler(WM_SHOWRUNNINGCOPY, [this](TMessage& m) { WMShowRunningCopy(m); });
 }
 
-TFMain::~TFMain() {
-  StopTimers();
-  if (FMain == this) FMain = nullptr;
-  if (MainWindow() == this) SetMainWindow(nullptr);
-}
+TFMain::~TFMain() { StopTimers(); }
 
 void TFMain::StopTimers() {
   if (splashTimer_) Backend().StopTimer(*splashTimer_);
@@ -74,7 +68,6 @@ void TFMain::StopTimers() {
 
 void TFMain::FormCreate(TForm&) {
   const ShellSettings& settings = Settings();
-  WindowCounter = kMainWindowNumber;
 
   ApplyFormColours(*this, Panel1);
   Panel1.Font.SetSize(settings.flash.textSize);

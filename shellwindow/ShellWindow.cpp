@@ -18,8 +18,11 @@ namespace {
 int scriptDialogsOpen = 0;
 }  // namespace
 
-ShellWindow::ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery)
-    : parts_(parts), recovery_(recovery), hangWatch_(HangWatch::Plan{HangGraceMs()}) {
+ShellWindow::ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery, WindowRole role)
+    : parts_(parts),
+      number_(WindowTable::Enter(*this, role)),
+      recovery_(recovery),
+      hangWatch_(HangWatch::Plan{HangGraceMs()}) {
   TForm& form = parts_.form;
   form.OnResize = [this](TForm& f) { FormResize(f); };
   form.OnMove = [this](TForm& f) { FormMove(f); };
@@ -66,7 +69,7 @@ ShellWindow::ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery)
   form.SetMessageHandler(WM_SHOWCHILDMODAL, [this](TMessage& m) { WMShowChildModal(m); });
 }
 
-ShellWindow::~ShellWindow() = default;
+ShellWindow::~ShellWindow() { WindowTable::Forget(*this); }
 
 void ShellWindow::TakeFocusAfterDialog() {
   PostMessage(Form().Handle(), WM_FOCUSPAGE, static_cast<std::uintptr_t>(Number()), 0);

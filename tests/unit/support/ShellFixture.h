@@ -62,13 +62,13 @@ class ShellTest : public HeadlessTest {
   // shown (FormShow creates the browser) and the browser's creation is run.
   void StartShell() {
     CreateShellForms(App());
-    ASSERT_NE(FMain, nullptr);
+    ASSERT_NE(FMain(), nullptr);
     ASSERT_NE(FMyDialogs, nullptr);
-    FMain->Show();
+    FMain()->Show();
     Headless().RunPending();
   }
 
-  TFMain& Main() { return *FMain; }
+  TFMain& Main() { return *FMain(); }
   TFMyDialogs& Dialogs() { return *FMyDialogs; }
 
   // The headless engine behind a form's WVBrowser1 (TFMain, TFWIN); the
