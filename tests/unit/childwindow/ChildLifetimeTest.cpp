@@ -7,7 +7,7 @@
 
 #include "bridge/Speech.h"
 #include "shellwindow/WindowMessages.h"
-#include "tests/unit/bridge/BridgeFixture.h"
+#include "tests/unit/support/BridgeFixture.h"
 #include "tests/unit/support/SmallStack.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <climits>
 #include <string>
 
-#include "tests/unit/bridge/BridgeFixture.h"
+#include "tests/unit/support/BridgeFixture.h"
 
 namespace {
 
