@@ -25,7 +25,7 @@ function(add_shell_test name)
       "${CMAKE_COMMAND};-E;env;${SHELL_SANITIZER_ENVIRONMENT}")
   endif()
   gtest_discover_tests(${name}
-    PROPERTIES TIMEOUT ${T_TIMEOUT}
+    PROPERTIES LABELS unit TIMEOUT ${T_TIMEOUT}
     DISCOVERY_TIMEOUT 30)
   # gtest_discover_tests flattens a list given as a property: the two labels
   # are set by a file that ctest reads after the discovered tests (it appends
