@@ -14,6 +14,7 @@
 #include "platform/system/InstanceGuard.h"
 #include "platform/system/UserFolders.h"
 #include "settings/Settings.h"
+#include "settings/ShellPaths.h"
 #include "tests/unit/startup/ScopedLockFolder.h"
 #include "tests/unit/support/ScopedEnv.h"
 #include "tests/unit/support/TempFolder.h"
@@ -195,6 +196,7 @@ class StartupTest : public ::testing::Test {
         userDataFolder = platform::GlobalWebView2Loader->UserDataFolder;
         reRaise = platform::GlobalWebView2Loader->ReRaiseExceptions;
       }
+      pathsWhenFormsMade = InstallationPaths();
       auto* main = app.CreateForm<platform::TForm>(nullptr, "FMain");
       main->OnShow = [this](platform::TForm& form) {
         mainShown = true;
@@ -212,6 +214,7 @@ class StartupTest : public ::testing::Test {
   bool reRaise = false;
   std::string titleWhenFormsMade;
   std::string userDataFolder;
+  ShellPaths pathsWhenFormsMade;
 };
 
 TEST_F(StartupTest, MissingLoaderLibraryStopsBeforeTheSettingsAreRead) {
@@ -278,6 +281,8 @@ TEST_F(StartupTest, RunsTheStepsInOrderAndEndsWhenTheMainFormCloses) {
   EXPECT_EQ(titleWhenFormsMade, "检测站收费系统");
   EXPECT_TRUE(loaderReadyWhenFormsMade);
   EXPECT_EQ(userDataFolder, ProgramFolder() + "/CustomCache");
+  EXPECT_EQ(pathsWhenFormsMade.userDataFolder, userDataFolder);
+  EXPECT_EQ(pathsWhenFormsMade.localAssetsFolder, DataFolder() + "/Crashpresd");
   EXPECT_TRUE(reRaise);
   EXPECT_TRUE(mainShown);
   EXPECT_EQ(LoggedEventNames(), (std::vector<std::string>{"start", "end"}));
@@ -318,6 +323,28 @@ TEST_F(StartupTest, ReadOnlyProgramFolderKeepsTheBrowserDataInTheUsersCache) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);  // the user's cookies are the user's
   EXPECT_EQ(filesOfTheProgram(), before);
   EXPECT_TRUE(mainShown);
+}
+
+// The chosen cache is passed over (a link in place of its folder): the forms
+// see the folder the loader was given, not the one chosen first.
+TEST_F(StartupTest, ADataFolderPassedOverIsNotTheOneHandedOn) {
+  InstallLoaderLibrary();
+  WriteSettings("[sys]\nonlyOne=no\n");
+  TempFolder cacheHome, home, elsewhere;
+  ScopedEnv xdg("XDG_CACHE_HOME", cacheHome.Root().c_str());
+  ScopedEnv homeVariable("HOME", home.Root().c_str());
+  std::filesystem::create_directory_symlink(elsewhere.Root(), cacheHome.Path("station-shell"));
+  const std::string customCache = ProgramFolder() + "/CustomCache";
+  ASSERT_EQ(chmod(customCache.c_str(), 0555), 0);
+
+  EXPECT_EQ(RunShellWith(Executable(), RecordingForms()), 0);
+  ASSERT_EQ(chmod(customCache.c_str(), 0755), 0);
+
+  const std::string used =
+      home.Path(".cache/station-shell/" + PathsFor(ProgramFolder()).instanceName);
+  EXPECT_EQ(userDataFolder, used);
+  EXPECT_EQ(pathsWhenFormsMade.userDataFolder, used);
+  EXPECT_EQ(pathsWhenFormsMade.programFolder, ProgramFolder());
 }
 
 TEST_F(StartupTest, SecondCopyOfTheFolderStopsWithItsMessage) {

@@ -40,13 +40,13 @@ class ShellTest : public HeadlessTest {
 
   // The paths start-up would work out for the temporary installation.
   void SetInstallationPaths() {
-    ShellPaths& paths = InstallationPaths();
-    paths = ShellPaths{};
+    ShellPaths paths;
     paths.programFolder = ProgramFolder();
     paths.userDataFolder = Loader().UserDataFolder;
     paths.browserDataFolder = DataFolder();
     paths.loaderLibraryPath = LoaderPath();
     paths.localAssetsFolder = DataFolder() + "/Crashpresd";
+    ::SetInstallationPaths(paths);
   }
 
   // Changes to the default settings, before the forms are created.
