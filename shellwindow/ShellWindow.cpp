@@ -3,8 +3,10 @@
 #include "platform/system/Log.h"
 #include "platform/toolkit/WindowSystem.h"
 #include "settings/Settings.h"
+#include "shellwindow/AnswerLimit.h"
 #include "shellwindow/BrowserPolicies.h"
 #include "shellwindow/Downloads.h"
+#include "shellwindow/HeldAnswers.h"
 #include "shellwindow/PageScripts.h"
 #include "shellwindow/TitleBar.h"
 #include "shellwindow/WindowMessages.h"
@@ -38,10 +40,10 @@ ShellWindow::ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery, Wind
   strip.imgCls.OnMouseEnter = [this](TControl& c) { imgClsMouseEnter(c); };
 
   TWVBrowser& browser = parts_.browser;
-  // Held answers run only in a page of the origin whose process ended.
-  browser.SameOrigin = [](const std::string& a, const std::string& b) {
+  browser.Options.navigationAnswerLimitMs = NavigationAnswerLimitMs();
+  HeldAnswerPolicy{}.ApplyTo(browser.Options, [](std::string_view a, std::string_view b) {
     return Services().sameOrigin != nullptr && Services().sameOrigin(a, b);
-  };
+  });
   browser.OnDOMContentLoaded = [this](TWVBrowser& b) { WVBrowser1DOMContentLoaded(b); };
   browser.OnContextMenuRequested = [this](TWVBrowser& b, auto& a) {
     WVBrowser1ContextMenuRequested(b, a);

@@ -24,7 +24,8 @@ bool TWVBrowser::CreateBrowserIn(TWVWindowParent& host) {
   if (!GlobalWebView2Loader || !GlobalWebView2Loader->RuntimeReady()) return false;
   TForm* form = host.Form();
   if (!form || !form->Realized()) return false;
-  engine_ = GlobalWebView2Loader->Runtime()->CreateBrowser(Backend().NativeHandle(host), *this);
+  engine_ =
+      GlobalWebView2Loader->Runtime()->CreateBrowser(Backend().NativeHandle(host), *this, Options);
   if (!engine_) return false;
   host_ = &host;
   host.Browser = this;
@@ -53,22 +54,12 @@ bool TWVBrowser::NavigateToString(const std::string& html) {
   return true;
 }
 
-namespace {
-// A page that keeps its process dying cannot make the held scripts grow
-// without end, in number or in size (a ref(...) carries what the page sent).
-constexpr std::size_t kMostHeldScripts = 256;
-constexpr std::size_t kMostHeldBytes = 1024 * 1024;
-}  // namespace
-
-// The rule for scripts held while the page is gone: they run in the next
-// document that loads only when it has the origin of the document whose
-// process ended (never in the shell's own offline or error page, nor after a
-// redirect to another site), at most kMostHeldScripts of them and
-// kMostHeldBytes in all; every other one is dropped, with a line in the log.
+// Scripts held while the page is gone, within Options' limits.
 bool TWVBrowser::ExecuteScript(const std::string& script) {
   if (!created_) return false;
   if (pageGone_) {
-    if (heldScripts_.size() < kMostHeldScripts && script.size() <= kMostHeldBytes - heldBytes_) {
+    if (heldScripts_.size() < Options.mostHeldScripts && heldBytes_ <= Options.mostHeldBytes &&
+        script.size() <= Options.mostHeldBytes - heldBytes_) {
       heldScripts_.push_back(script);
       heldBytes_ += script.size();
     } else if (!holdFull_) {
@@ -92,9 +83,7 @@ void TWVBrowser::ReleaseHeldScripts(const std::string& source) {
   heldBytes_ = 0;
   holdFull_ = false;
   if (held.empty()) return;
-  const bool sameOrigin = source != kStringDocumentSource && !endedSource_.empty() && SameOrigin &&
-                          SameOrigin(endedSource_, source);
-  if (!sameOrigin) {
+  if (!Options.heldMayRunIn || !Options.heldMayRunIn(endedSource_, source)) {
     LogEvent(LogLevel::Warning, "script-dropped",
              std::to_string(held.size()) +
                  " held for a page whose process ended; the page now loaded is another's");

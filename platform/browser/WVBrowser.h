@@ -26,6 +26,9 @@ class TWVBrowser : private BrowserEngineEvents {
   std::string TargetCompatibleBrowserVersion;
   bool AllowSingleSignOnUsingOSPrimaryAccount = false;
   int Tag = 0;
+  // The shell's own choices for this browser (not WebView2's): set before
+  // CreateBrowserIn.
+  BrowserOptions Options;
 
   // Creates the browser inside host with the shared environment of the
   // process-wide loader; OnAfterCreated follows when it is ready. False when
@@ -53,7 +56,7 @@ class TWVBrowser : private BrowserEngineEvents {
   // Runs script in the page. While the page's web process is gone (after
   // OnProcessFailed, until a document has loaded again) the script is held
   // and runs in the next document, after its OnDOMContentLoaded handler, if
-  // that document may have it (see the rule in WVBrowser.cpp): an answer
+  // that document may have it (Options.heldMayRunIn): an answer
   // for the page (a ref(...) callback) is not lost to a crash.
   bool ExecuteScript(const std::string& script);
   // Which document the page shows: a number that changes whenever that
@@ -63,10 +66,6 @@ class TWVBrowser : private BrowserEngineEvents {
   // nothing runs, once that document may have gone: an answer for one page
   // never runs in another.
   bool ExecuteScriptInDocument(std::uint64_t document, const std::string& script);
-  // Whether two document addresses have the same origin (scheme, host and
-  // port): the shell's own rule, handed in by the shell. Without it no held
-  // script ever runs.
-  std::function<bool(const std::string& a, const std::string& b)> SameOrigin;
   bool ExecuteScriptWithResult(const std::string& script);
   bool ClearBrowsingData(std::uint32_t kinds);
   bool SetVirtualHostNameToFolderMapping(const std::string& host, const std::string& folder,

@@ -98,12 +98,16 @@ class ContextMenuItems : public TCoreWebView2ContextMenuItemCollection {
 
 }  // namespace
 
-WebKitEngine::WebKitEngine(WebKitRuntime& runtime, GtkWidget* host, BrowserEngineEvents& events)
+WebKitEngine::WebKitEngine(WebKitRuntime& runtime, GtkWidget* host, BrowserEngineEvents& events,
+                           int navigationAnswerLimitMs)
     : runtime_(runtime),
       events_(events),
       host_(host),
       self_(std::make_shared<WebKitEngine*>(this)) {
   g_object_ref(host_);  // the view goes in later
+  // Navigations start only once the view exists.
+  navigations_.SetAnswerLimit(navigationAnswerLimitMs,
+                              [this] { webkit_web_view_stop_loading(view_); });
   // Scripts may open windows without a user gesture, as in WebView2; the
   // shell decides what opens (the create signal never gets a view).
   settings_ = webkit_settings_new_with_settings("javascript-can-open-windows-automatically", TRUE,
@@ -153,8 +157,6 @@ void WebKitEngine::CreateView() {
   liveness_ = std::make_unique<LivenessWatch>(view_, [this] { RaiseUnresponsive(); });
   liveness_->SetDefaultScriptDialogs(defaultScriptDialogs_);
   drops_ = std::make_unique<DropWatch>(view_);
-  navigations_.SetAnswerLimit(NavigationAnswerLimitMs(),
-                              [this] { webkit_web_view_stop_loading(view_); });
   downloads_ = std::make_unique<DownloadRunner>(view_, events_);  // its handlers first
   AttachHandlers();
   if (!gtk_widget_in_destruction(host_)) gtk_container_add(GTK_CONTAINER(host_), GTK_WIDGET(view_));

@@ -85,9 +85,9 @@ void SetAsideEarlierData(const std::string& userDataFolder, const std::string& d
     std::string aside = userDataFolder + "/" + kSetAsidePrefix + "XXXXXX";
     // rename() may replace an empty folder: the name is then one of ours.
     if (mkdtemp(aside.data()) == nullptr || rename(dataFolder.c_str(), aside.c_str()) != 0) {
-      LogRuntimeEvent(G_LOG_LEVEL_WARNING, "browser-data",
-                      std::string("the earlier run's data could not be moved aside: ") +
-                          g_strerror(errno));
+      LogRuntimeEvent(
+          G_LOG_LEVEL_WARNING, "browser-data",
+          std::string("the earlier run's data could not be moved aside: ") + g_strerror(errno));
     }
   }
   std::thread([userDataFolder] {
@@ -112,9 +112,10 @@ WebKitRuntime::WebKitRuntime(const RuntimeOptions& options)
       printFilter_(userDataFolder_ + "/PrintFilter") {
   struct stat info {};
   if (stat(extensionsFolder_.c_str(), &info) != 0) {
-    g_warning("The web process extension folder %s is missing: pages cannot post messages and "
-              "virtual hosts will not load.",
-              extensionsFolder_.c_str());
+    g_warning(
+        "The web process extension folder %s is missing: pages cannot post messages and "
+        "virtual hosts will not load.",
+        extensionsFolder_.c_str());
   }
 }
 
@@ -208,9 +209,11 @@ WebKitRuntime::~WebKitRuntime() {
 }
 
 std::unique_ptr<BrowserEngine> WebKitRuntime::CreateBrowser(void* nativeHost,
-                                                            BrowserEngineEvents& events) {
+                                                            BrowserEngineEvents& events,
+                                                            const BrowserOptions& options) {
   if (!nativeHost || !GTK_IS_CONTAINER(nativeHost)) return nullptr;
-  return std::make_unique<WebKitEngine>(*this, GTK_WIDGET(nativeHost), events);
+  return std::make_unique<WebKitEngine>(*this, GTK_WIDGET(nativeHost), events,
+                                        options.navigationAnswerLimitMs);
 }
 
 GVariant* WebKitRuntime::AssetHostsVariant() const {

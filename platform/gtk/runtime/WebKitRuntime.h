@@ -28,8 +28,8 @@ class WebKitRuntime : public BrowserRuntime {
   // Nothing can fail once the module is loaded: the context is made on demand.
   bool Ready() const override { return true; }
   std::string ErrorText() const override { return {}; }
-  std::unique_ptr<BrowserEngine> CreateBrowser(void* nativeHost,
-                                               BrowserEngineEvents& events) override;
+  std::unique_ptr<BrowserEngine> CreateBrowser(void* nativeHost, BrowserEngineEvents& events,
+                                               const BrowserOptions& options) override;
 
   WebKitWebContext* Context();
   // Whether the first view (the main window's) composites; see RuntimeOptions.

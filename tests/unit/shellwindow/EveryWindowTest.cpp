@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/headless/HeadlessLog.h"
+#include "shellwindow/AnswerLimit.h"
 #include "shellwindow/PageScripts.h"
 #include "shellwindow/WindowMessages.h"
 #include "tests/unit/support/BridgeFixture.h"
@@ -120,6 +121,11 @@ TEST_P(EveryWindowTest, FocusPageGivesTheBrowserTheFocus) {
   PostMessage(Window().Form().Handle(), WM_FOCUSPAGE, 0, 0);
   Headless().RunPending();
   EXPECT_EQ(Engine().focusMoves, std::vector{COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC});
+}
+
+TEST_P(EveryWindowTest, TheBrowserStopsWaitingForASilentServerAtTheLimit) {
+  EXPECT_EQ(Engine().navigationAnswerLimitMs, NavigationAnswerLimitMs());
+  EXPECT_GT(Engine().navigationAnswerLimitMs, 0);
 }
 
 TEST_P(EveryWindowTest, EveryLoadedDocumentGetsTheInjectedScript) {
