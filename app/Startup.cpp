@@ -17,6 +17,7 @@
 #include "platform/system/RunningCopy.h"
 #include "platform/system/UserFolders.h"
 #include "settings/Settings.h"
+#include "shellwindow/EarlierBrowserData.h"
 #include "shellwindow/WindowMessages.h"
 
 using platform::ShowMessage;
@@ -217,6 +218,7 @@ std::unique_ptr<platform::TWVLoader> StartLoader(const ShellPaths& paths) {
   loader->ReRaiseExceptions = true;
   loader->LoaderDllPath = paths.loaderLibraryPath;
   loader->FirstBrowserCompositing = Settings().sys.compositing;
+  loader->SetAsideEarlierData = &SetAsideEarlierBrowserData;
   loader->StartRuntime();
   return loader;
 }

@@ -13,12 +13,24 @@
 
 namespace platform {
 
+// Who uses the browser data folder besides this process, as the runtime
+// finds out at its start.
+enum class DataFolderUse {
+  kAlone,        // no other copy of the program uses it
+  kAnotherCopy,  // another copy runs on it now
+  kUnknown,      // the runtime could not find out (no lock of its own)
+};
+
 struct RuntimeOptions {
   std::string userDataFolder;  // cookies, cache and local storage live below it
   std::string browserDataFolder;
   // The first browser (the main window's) draws with accelerated compositing;
   // later ones (child windows) never do.
   bool firstBrowserCompositing = false;
+  // Whether the data an earlier run left (cookies, storage, caches) is set
+  // aside and removed before the first browser opens the folder, given who
+  // uses it now: the shell's rule. Null: it is kept.
+  bool (*setAsideEarlierData)(DataFolderUse use) = nullptr;
 };
 
 // What the shell decides for one browser beyond WebView2's settings (the

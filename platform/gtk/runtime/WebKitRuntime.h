@@ -88,6 +88,8 @@ class WebKitRuntime : public BrowserRuntime {
   std::string userDataFolder_;
   std::string extensionsFolder_;  // the web process extension
   bool firstViewCompositing_ = false;
+  bool (*setAsideEarlierData_)(DataFolderUse use) = nullptr;  // RuntimeOptions'
+
   WebKitWebsiteDataManager* dataManager_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   std::vector<std::string> assetHosts_;

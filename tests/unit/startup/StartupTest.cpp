@@ -15,6 +15,7 @@
 #include "platform/system/UserFolders.h"
 #include "settings/Settings.h"
 #include "settings/ShellPaths.h"
+#include "shellwindow/EarlierBrowserData.h"
 #include "tests/unit/startup/ScopedLockFolder.h"
 #include "tests/unit/support/ScopedEnv.h"
 #include "tests/unit/support/TempFolder.h"
@@ -195,6 +196,7 @@ class StartupTest : public ::testing::Test {
       if (platform::GlobalWebView2Loader) {
         userDataFolder = platform::GlobalWebView2Loader->UserDataFolder;
         reRaise = platform::GlobalWebView2Loader->ReRaiseExceptions;
+        setAside = platform::GlobalWebView2Loader->SetAsideEarlierData;
       }
       pathsWhenFormsMade = InstallationPaths();
       auto* main = app.CreateForm<platform::TForm>(nullptr, "FMain");
@@ -215,6 +217,7 @@ class StartupTest : public ::testing::Test {
   std::string titleWhenFormsMade;
   std::string userDataFolder;
   ShellPaths pathsWhenFormsMade;
+  bool (*setAside)(platform::DataFolderUse) = nullptr;
 };
 
 TEST_F(StartupTest, MissingLoaderLibraryStopsBeforeTheSettingsAreRead) {
@@ -284,6 +287,7 @@ TEST_F(StartupTest, RunsTheStepsInOrderAndEndsWhenTheMainFormCloses) {
   EXPECT_EQ(pathsWhenFormsMade.userDataFolder, userDataFolder);
   EXPECT_EQ(pathsWhenFormsMade.localAssetsFolder, DataFolder() + "/Crashpresd");
   EXPECT_TRUE(reRaise);
+  EXPECT_EQ(setAside, &SetAsideEarlierBrowserData);
   EXPECT_TRUE(mainShown);
   EXPECT_EQ(LoggedEventNames(), (std::vector<std::string>{"start", "end"}));
   EXPECT_EQ(platform::GlobalWebView2Loader, nullptr);
