@@ -18,6 +18,7 @@
 #include "platform/system/UserFolders.h"
 #include "settings/Settings.h"
 #include "shellwindow/EarlierBrowserData.h"
+#include "shellwindow/PageCommands.h"
 #include "shellwindow/WindowMessages.h"
 
 using platform::ShowMessage;
@@ -219,6 +220,8 @@ std::unique_ptr<platform::TWVLoader> StartLoader(const ShellPaths& paths) {
   loader->LoaderDllPath = paths.loaderLibraryPath;
   loader->FirstBrowserCompositing = Settings().sys.compositing;
   loader->SetAsideEarlierData = &SetAsideEarlierBrowserData;
+  loader->PrintCommandMember = kCommandMember;
+  loader->PrintCommand = kPrintCommand;
   loader->StartRuntime();
   return loader;
 }

@@ -31,6 +31,11 @@ struct RuntimeOptions {
   // aside and removed before the first browser opens the folder, given who
   // uses it now: the shell's rule. Null: it is kept.
   bool (*setAsideEarlierData)(DataFolderUse use) = nullptr;
+  // The page message that asks for a print, as the shell reads it: its
+  // member `printCommandMember` is the text `printCommand`. Such a message
+  // takes the page's print snapshot before it leaves the page. Empty: none.
+  std::string printCommandMember;
+  std::string printCommand;
 };
 
 // What the shell decides for one browser beyond WebView2's settings (the

@@ -23,6 +23,9 @@ class TWVLoader {
   bool FirstBrowserCompositing = false;
   // The shell's own (not WebView2's): RuntimeOptions::setAsideEarlierData.
   bool (*SetAsideEarlierData)(DataFolderUse use) = nullptr;
+  // The shell's own too: RuntimeOptions::printCommandMember, printCommand.
+  std::string PrintCommandMember;
+  std::string PrintCommand;
 
   // Opens the runtime module and creates the shared environment. Answers
   // whether the environment is ready; errors are collected for LoaderErrorText.

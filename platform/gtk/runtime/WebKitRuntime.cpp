@@ -104,6 +104,8 @@ WebKitRuntime::WebKitRuntime(const RuntimeOptions& options)
       extensionsFolder_(options.browserDataFolder + "/" + kWebProcessFolder),
       firstViewCompositing_(options.firstBrowserCompositing),
       setAsideEarlierData_(options.setAsideEarlierData),
+      printCommandMember_(options.printCommandMember),
+      printCommand_(options.printCommand),
       // Asked now, on a thread of its own: bwrap takes some 40 ms to answer,
       // while the shell makes its windows before the first view needs the answer.
       sandboxProbe_(std::async(std::launch::async, [] { return SandboxUnavailableReason(); })),
@@ -236,7 +238,8 @@ void WebKitRuntime::InitializeWebProcess(WebKitWebContext* context, gpointer sel
   std::string fonts = std::exchange(runtime->nextProcessFonts_, std::string());
   runtime->nextProcessTookFonts_ = !fonts.empty();
   webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new("(@ass)", runtime->AssetHostsVariant(), fonts.c_str()));
+      context, g_variant_new("(@assss)", runtime->AssetHostsVariant(), fonts.c_str(),
+                             runtime->printCommandMember_.c_str(), runtime->printCommand_.c_str()));
 }
 
 void WebKitRuntime::ServeAsset(WebKitURISchemeRequest* request, gpointer) {

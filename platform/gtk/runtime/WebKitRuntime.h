@@ -89,6 +89,7 @@ class WebKitRuntime : public BrowserRuntime {
   std::string extensionsFolder_;  // the web process extension
   bool firstViewCompositing_ = false;
   bool (*setAsideEarlierData_)(DataFolderUse use) = nullptr;  // RuntimeOptions'
+  std::string printCommandMember_, printCommand_;             // RuntimeOptions'
 
   WebKitWebsiteDataManager* dataManager_ = nullptr;
   WebKitWebContext* context_ = nullptr;

@@ -197,6 +197,8 @@ class StartupTest : public ::testing::Test {
         userDataFolder = platform::GlobalWebView2Loader->UserDataFolder;
         reRaise = platform::GlobalWebView2Loader->ReRaiseExceptions;
         setAside = platform::GlobalWebView2Loader->SetAsideEarlierData;
+        printCommand = platform::GlobalWebView2Loader->PrintCommandMember + "=" +
+                       platform::GlobalWebView2Loader->PrintCommand;
       }
       pathsWhenFormsMade = InstallationPaths();
       auto* main = app.CreateForm<platform::TForm>(nullptr, "FMain");
@@ -218,6 +220,7 @@ class StartupTest : public ::testing::Test {
   std::string userDataFolder;
   ShellPaths pathsWhenFormsMade;
   bool (*setAside)(platform::DataFolderUse) = nullptr;
+  std::string printCommand;  // member=text of the message that takes a print snapshot
 };
 
 TEST_F(StartupTest, MissingLoaderLibraryStopsBeforeTheSettingsAreRead) {
@@ -288,6 +291,7 @@ TEST_F(StartupTest, RunsTheStepsInOrderAndEndsWhenTheMainFormCloses) {
   EXPECT_EQ(pathsWhenFormsMade.localAssetsFolder, DataFolder() + "/Crashpresd");
   EXPECT_TRUE(reRaise);
   EXPECT_EQ(setAside, &SetAsideEarlierBrowserData);
+  EXPECT_EQ(printCommand, "do=Print");  // as the bridge reads a print
   EXPECT_TRUE(mainShown);
   EXPECT_EQ(LoggedEventNames(), (std::vector<std::string>{"start", "end"}));
   EXPECT_EQ(platform::GlobalWebView2Loader, nullptr);
