@@ -20,6 +20,6 @@ void CreateShellForms(platform::TApplication& application) {
                      .openChildWindow = &OpenChildWindow,
                      .sameOrigin = &SameOrigin,
                      .isServerDocument = &IsServerDocument});
-  FMain = application.CreateForm<TFMain>();
+  application.CreateForm<TFMain>();
   FMyDialogs = application.CreateForm<TFMyDialogs>();
 }

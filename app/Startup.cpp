@@ -17,6 +17,8 @@
 #include "platform/system/RunningCopy.h"
 #include "platform/system/UserFolders.h"
 #include "settings/Settings.h"
+#include "shellwindow/EarlierBrowserData.h"
+#include "shellwindow/PageCommands.h"
 #include "shellwindow/WindowMessages.h"
 
 using platform::ShowMessage;
@@ -64,10 +66,11 @@ std::string ChooseUserDataFolder(const std::string& programFolder, const std::st
   return facts.cacheHome + "/" + UserDataFolderName(instanceName);
 }
 
-std::string PrivateUserDataFolder(const std::string& instanceName, std::string& problems) {
+std::string PrivateUserDataFolder(const std::string& cacheHome, const std::string& instanceName,
+                                  std::string& problems) {
   problems.clear();
   const std::string name = UserDataFolderName(instanceName);
-  for (const std::string& root : {platform::UserCacheHome(), platform::HomeCache()}) {
+  for (const std::string& root : {cacheHome, platform::HomeCache()}) {
     std::string problem;
     std::string folder = platform::PrivateFolder(root, name, problem);
     if (!folder.empty()) return folder;
@@ -130,6 +133,101 @@ ShellPaths PathsFor(const std::string& programFolder) {
   return PathsFor(programFolder, DataFolderFactsFor(programFolder));
 }
 
+namespace {
+
+// Step 1: every form comes with its stored layout and scales with the screen.
+void ConfigureApplication(platform::TApplication& application) {
+  application.RequireDerivedFormResource = true;
+  application.Scaled = true;
+}
+
+void LogWhereTheDataGoes(const ShellPaths& paths, const DataFolderFacts& facts) {
+  platform::LogEvent(platform::LogLevel::Info, "start",
+                     std::string("version " STATION_SHELL_VERSION ", browser data in ") +
+                         (paths.DataInProgramFolder() ? "the program folder" : "the user's cache"));
+  if (facts.customCacheWritable && !facts.customCacheShared.empty()) {
+    // A shared-folder installation: another user could plant or read the data there.
+    platform::LogEvent(platform::LogLevel::Warning, "browser-data-folder",
+                       "the program folder's CustomCache " + facts.customCacheShared +
+                           ": the browser data goes to the user's cache");
+  }
+}
+
+// Step 3: only existence counts; the module is not opened here.
+bool RuntimeModulePresent(const ShellPaths& paths) {
+  if (platform::FileExists(paths.loaderLibraryPath)) return true;
+  platform::LogEvent(platform::LogLevel::Warning, "runtime-module-missing");
+  ShowMessage(kDamagedText);
+  platform::LogEvent(platform::LogLevel::Info, "end", "runtime module missing");
+  return false;
+}
+
+// Step 4. Start-up goes on with what was read; the loop then ends at once.
+void ReadSettingsOrEnd(const ShellPaths& paths, platform::TApplication& application) {
+  try {
+    ReadSettings(SettingsFilePath(paths.programFolder), Settings());
+  } catch (const std::exception& error) {
+    platform::LogEvent(platform::LogLevel::Warning, "settings-unreadable", error.what());
+    ShowMessage(kFatalSettingsText);
+    application.Terminate();
+  }
+}
+
+enum class SingleCopy { kUnguarded, kGuarded, kAnotherCopyRuns };
+
+// Step 6, when the settings ask for one copy per folder.
+SingleCopy TakeSingleCopyGuard(platform::TNamedMutex& guard, const ShellPaths& paths) {
+  if (!Settings().sys.onlyOne) return SingleCopy::kUnguarded;
+  switch (guard.Create(paths.instanceName)) {
+    case platform::TNamedMutex::Outcome::AlreadyExists:
+      AskRunningCopyToShow(guard, paths.instanceName);
+      ShowMessage(kOnlyOneText);
+      platform::LogEvent(platform::LogLevel::Info, "end", "another copy runs");
+      return SingleCopy::kAnotherCopyRuns;
+    case platform::TNamedMutex::Outcome::Created:
+      return SingleCopy::kGuarded;
+    case platform::TNamedMutex::Outcome::Failed:
+      break;  // as if no other copy ran
+  }
+  return SingleCopy::kUnguarded;
+}
+
+// The installation's paths with the browser data folder as it is used. A
+// folder of the user's is made private here, once no other copy can stop the
+// start: cookies of the station's application live there. When nothing will
+// do, the chosen folder stays and the log says why.
+ShellPaths WithUsableDataFolder(const ShellPaths& chosen, const DataFolderFacts& facts) {
+  if (chosen.DataInProgramFolder()) return chosen;
+  std::string problems;
+  const std::string folder = PrivateUserDataFolder(facts.cacheHome, chosen.instanceName, problems);
+  if (folder != chosen.userDataFolder) {
+    platform::LogEvent(
+        platform::LogLevel::Warning, "browser-data-folder",
+        (folder.empty() ? std::string("none usable: ") : "in " + folder + ": ") + problems);
+  }
+  ShellPaths used = chosen;
+  if (!folder.empty()) used.userDataFolder = folder;
+  return used;
+}
+
+// Steps 8 and 9. Whether the environment became ready is the main window's
+// to test when it is shown.
+std::unique_ptr<platform::TWVLoader> StartLoader(const ShellPaths& paths) {
+  auto loader = std::make_unique<platform::TWVLoader>();
+  platform::GlobalWebView2Loader = loader.get();
+  loader->UserDataFolder = paths.userDataFolder;
+  loader->ReRaiseExceptions = true;
+  loader->LoaderDllPath = paths.loaderLibraryPath;
+  loader->FirstBrowserCompositing = Settings().sys.compositing;
+  loader->SetAsideEarlierData = &SetAsideEarlierBrowserData;
+  loader->PrintCommandMember = kCommandMember;
+  loader->PrintCommand = kPrintCommand;
+  loader->StartRuntime();
+  return loader;
+}
+
+}  // namespace
+
 int RunShellWith(const std::string& executablePath, const FormsFactory& createForms) {
   // Declared before the application so that it outlives the forms and their
   // browsers, as the component destroys it only after the loop.
@@ -137,84 +235,30 @@ int RunShellWith(const std::string& executablePath, const FormsFactory& createFo
   // The application object exists from the start (a settings failure asks
   // it to end), but it shows nothing until the steps below do.
   platform::TApplication application;
-
-  application.RequireDerivedFormResource = true;
-  application.Scaled = true;
+  ConfigureApplication(application);
 
   const std::string programFolder = platform::FolderOf(executablePath);
   const DataFolderFacts facts = DataFolderFactsFor(programFolder);
-  const ShellPaths& paths = InstallationPaths() = PathsFor(programFolder, facts);
+  const ShellPaths chosen = PathsFor(programFolder, facts);
+  LogWhereTheDataGoes(chosen, facts);
 
-  const bool dataInProgramFolder = paths.DataInProgramFolder();
-  platform::LogEvent(platform::LogLevel::Info, "start",
-                     std::string("version " STATION_SHELL_VERSION ", browser data in ") +
-                         (dataInProgramFolder ? "the program folder" : "the user's cache"));
-  if (facts.customCacheWritable && !facts.customCacheShared.empty()) {
-    // A shared-folder installation: another user could plant or read the data there.
-    platform::LogEvent(platform::LogLevel::Warning, "browser-data-folder",
-                       "the program folder's CustomCache " + facts.customCacheShared +
-                           ": the browser data goes to the user's cache");
-  }
-
-  if (!platform::FileExists(paths.loaderLibraryPath)) {
-    platform::LogEvent(platform::LogLevel::Warning, "runtime-module-missing");
-    ShowMessage(kDamagedText);
-    platform::LogEvent(platform::LogLevel::Info, "end", "runtime module missing");
-    return 0;
-  }
-
-  try {
-    ReadSettings(SettingsFilePath(paths.programFolder), Settings());
-  } catch (const std::exception& error) {
-    // Start-up goes on with what was read; the loop then ends at once.
-    platform::LogEvent(platform::LogLevel::Warning, "settings-unreadable", error.what());
-    ShowMessage(kFatalSettingsText);
-    application.Terminate();
-  }
-
+  if (!RuntimeModulePresent(chosen)) return 0;
+  ReadSettingsOrEnd(chosen, application);
   application.SetTitle(kApplicationTitle);
 
   platform::TNamedMutex instanceGuard;
-  bool guarded = false;
-  if (Settings().sys.onlyOne) {
-    switch (instanceGuard.Create(paths.instanceName)) {
-      case platform::TNamedMutex::Outcome::AlreadyExists:
-        AskRunningCopyToShow(instanceGuard, paths.instanceName);
-        ShowMessage(kOnlyOneText);
-        platform::LogEvent(platform::LogLevel::Info, "end", "another copy runs");
-        return 0;
-      case platform::TNamedMutex::Outcome::Created:
-        guarded = true;
-        break;
-      case platform::TNamedMutex::Outcome::Failed:
-        break;  // as if no other copy ran
-    }
-  }
+  const SingleCopy copy = TakeSingleCopyGuard(instanceGuard, chosen);
+  if (copy == SingleCopy::kAnotherCopyRuns) return 0;
 
   application.Initialize();
 
-  if (!dataInProgramFolder) {
-    // Private to the user: cookies of the station's application live here.
-    std::string problems;
-    std::string folder = PrivateUserDataFolder(paths.instanceName, problems);
-    if (folder != paths.userDataFolder) {
-      platform::LogEvent(
-          platform::LogLevel::Warning, "browser-data-folder",
-          (folder.empty() ? std::string("none usable: ") : "in " + folder + ": ") + problems);
-    }
-    if (!folder.empty()) InstallationPaths().userDataFolder = folder;
-  }
-
-  loader = std::make_unique<platform::TWVLoader>();
-  platform::GlobalWebView2Loader = loader.get();
-  loader->UserDataFolder = paths.userDataFolder;
-  loader->ReRaiseExceptions = true;
-  loader->LoaderDllPath = paths.loaderLibraryPath;
-  loader->FirstBrowserCompositing = Settings().sys.compositing;
-  loader->StartRuntime();  // the main window tests readiness when it is shown
+  const ShellPaths paths = WithUsableDataFolder(chosen, facts);
+  SetInstallationPaths(paths);
+  loader = StartLoader(paths);
 
   createForms(application);
 
+  const bool guarded = copy == SingleCopy::kGuarded;
   std::unique_ptr<platform::RunningCopyListener> secondLaunches;
   if (guarded)
     secondLaunches = ListenForSecondLaunches(instanceGuard, paths.instanceName, application);

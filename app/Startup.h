@@ -32,14 +32,16 @@ std::string ChooseUserDataFolder(const std::string& programFolder, const std::st
                                  const DataFolderFacts& facts);
 
 // The browser data folder of a read-only installation as it is used: the
-// chosen one (cacheHome + "/station-shell/" + instanceName) when it can be
+// chosen one (cacheHome, the facts' own, + "/station-shell/" + instanceName) when it can be
 // made private to the user (platform::PrivateFolder: no link, no folder another
 // user made first, mode 0700); else the same below the home's own cache; else
 // a new private folder in the temporary folder, as the data lives for one run.
 // `problems` says why a folder was passed over. Empty when nothing would do.
-std::string PrivateUserDataFolder(const std::string& instanceName, std::string& problems);
+std::string PrivateUserDataFolder(const std::string& cacheHome, const std::string& instanceName,
+                                  std::string& problems);
 
-// The paths of the installation in programFolder for a user with these facts.
+// The paths of the installation in programFolder for a user with these facts
+// (the browser data folder as chosen; start-up makes a user's one private).
 ShellPaths PathsFor(const std::string& programFolder, const DataFolderFacts& facts);
 // The facts of this process's user.
 DataFolderFacts DataFolderFactsFor(const std::string& programFolder);
@@ -59,7 +61,8 @@ bool AnswerVersionRequest(std::span<const char* const> arguments, std::ostream& 
 using FormsFactory = std::function<void(platform::TApplication&)>;
 
 // Runs the whole program with createForms making the forms; answers the
-// exit code (0 on every path, failures included).
+// exit code (0 on every path, failures included). The installation's paths
+// are worked out once and published (SetInstallationPaths) before the forms.
 int RunShellWith(const std::string& executablePath, const FormsFactory& createForms);
 
 // The program itself: RunShellWith the shell's own forms (CreateShellForms).

@@ -9,6 +9,7 @@
 #include "bridge/ScriptCallbacks.h"
 #include "bridge/SenderCheck.h"
 #include "bridge/Speech.h"
+#include "shellwindow/PageCommands.h"
 #include "shellwindow/ShellWindow.h"
 #include "shellwindow/WindowMessages.h"
 #include "shellwindow/WindowServices.h"
@@ -66,7 +67,7 @@ struct Command {
 // Compared in this order; the first equal name wins.
 constexpr Command kCommands[] = {
     {"close", CloseCommand}, {"url", UrlCommand},   {"Move", MoveCommand},
-    {"Max", MaxCommand},     {"Min", MinCommand},   {"Print", PrintCommand},
+    {"Max", MaxCommand},     {"Min", MinCommand},   {kPrintCommand, PrintCommand},
     {"Speak", SpeakCommand}, {"Home", HomeCommand},
 };
 
@@ -111,7 +112,7 @@ void HandlePageMessage(const TCoreWebView2WebMessageReceivedEventArgs& args, She
   // A string, number or array posted by the page has no readable command.
   if (!message.is_object()) return;
 
-  const std::string command = ReadParamText(message, "do");
+  const std::string command = ReadParamText(message, kCommandMember);
   // A missing, null or empty member means no parameters; any other value is
   // used as it is, and reads nothing but absent parameters unless an object.
   nlohmann::json params = nlohmann::json::object();

@@ -80,7 +80,7 @@ void OpenChildWindow(const nlohmann::json& params, std::int32_t openerNumber,
   // A child only ever shows the server's pages.
   if (!StaysOnServerOrigin(path)) return;
   // Numbers are never reused and the table ends at the last one: no more windows.
-  if (WindowCounter >= kLastChildWindowNumber) return;
+  if (ChildNumbersUsedUp()) return;
 
   TForm& sizing = requester.Form();
   const int width = WindowSize(w, 60, sizing.Width);
@@ -88,7 +88,7 @@ void OpenChildWindow(const nlohmann::json& params, std::int32_t openerNumber,
   if (title.size() < 2) title = kDefaultTitle;
 
   TFWIN* form = CreateChildForm(requester.OwnerOfChildren());
-  const std::int32_t number = ++WindowCounter;
+  const std::int32_t number = form->Number();
 
   form->Caption = title;
   form->TabStop = false;
@@ -99,19 +99,13 @@ void OpenChildWindow(const nlohmann::json& params, std::int32_t openerNumber,
   form->Width = width;
   form->WVBrowser1.Tag = number;
   form->Position = TPosition::poOwnerFormCenter;
-  form->Color = Settings().formBgColor;
-  form->BorderWidth = Settings().formBgBorder;
-  form->Panel1.Align = TAlign::alClient;
-  form->Panel1.Color = Settings().flash.bgColor;
-  form->Panel1.Font.Color = Settings().flash.textColor;
-  form->pl_task.Width = 2;
-  form->pl_task.Left = form->ClientWidth() - 2;
-
-  ChildWindows.Enter(number, *form);
+  ApplyFormColours(*form, form->Panel1);
+  form->strip.pl_task.Width = 2;
+  form->strip.pl_task.Left = form->ClientWidth() - 2;
 
   const std::array<int, 3> flags = TitleBarFlags(ReadParamText(params, "bt"));
   form->PagePath = path;
-  LayoutTitleBar(form->pl_task, form->plMin, form->plMax, form->plMax2, form->plClose, flags);
+  LayoutTitleBar(form->strip, flags);
 
   if (GlobalWebView2Loader == nullptr || !GlobalWebView2Loader->RuntimeReady()) {
     ShowMessage("Error open windows" + (GlobalWebView2Loader != nullptr

@@ -23,9 +23,7 @@ constexpr RecoveryPolicy::Plan kChildRecovery{3, 60 * 1000, "page loaded again",
 
 TFWIN::TFWIN(TForm* owner)
     : TFWINLayout(owner),
-      ShellWindow(Parts{*this, WVBrowser1, plMax, plMax2, imgMin, imgMax, imgMax2, imgCls},
-                  kChildRecovery) {
-  OnCreate = [this](TForm& f) { FormCreate(f); };
+      ShellWindow(Parts{*this, WVBrowser1, strip}, kChildRecovery, WindowRole::kChild) {
   OnShow = [this](TForm& f) { FormShow(f); };
   OnClose = [this](TForm& f, TCloseAction& action) { FormClose(f, action); };
   WVBrowser1.OnAfterCreated = [this](TWVBrowser& b) { WVBrowser1AfterCreated(b); };
@@ -34,38 +32,32 @@ TFWIN::TFWIN(TForm* owner)
   };
 }
 
-// Also when the window goes with its owner, never through its own close.
-TFWIN::~TFWIN() { ChildWindows.Forget(*this); }
+TFWIN::~TFWIN() = default;
 
-std::string TFWIN::LogName() const { return "child window " + std::to_string(Tag); }
+std::string TFWIN::LogName() const { return "child window " + std::to_string(Number()); }
 
 ShellWindow* TFWIN::Opener() const {
   return WindowByNumber(OpenerNumber <= kMainWindowNumber ? kMainWindowNumber : OpenerNumber);
 }
 
-// Freed at a later turn of the loop: still alive for the opener's callback.
-void TFWIN::CloseForPage() {
-  Close();
-  ChildWindows.Forget(*this);
-}
+// Freed at a later turn of the loop: still alive for the opener's callback,
+// but no longer reached through its number (FormClose).
+void TFWIN::CloseForPage() { Close(); }
 
 // Minimise hides this window only, not the application.
 void TFWIN::Minimise() { SetWindowState(TWindowState::wsMinimized); }
 
-void TFWIN::FormCreate(TForm&) {}
-
 void TFWIN::FormShow(TForm&) {
   WVBrowser1.CreateBrowserIn(WVWindowParent1);
   ConstraintsMaxHeight = WorkArea().Height;
-  ToggleMaxButtons(plMax, plMax2, false);
+  ToggleMaxButtons(strip, false);
 }
 
 void TFWIN::FormClose(TForm&, TCloseAction& action) {
   action = TCloseAction::caFree;
-  closing_ = true;
   // However the window closes (page, glyph, window manager), its number no
   // longer reaches it.
-  ChildWindows.Forget(*this);
+  closing_ = true;
 }
 
 void TFWIN::WVBrowser1AfterCreated(TWVBrowser&) {

@@ -18,8 +18,7 @@ class TFWIN : public TFWINLayout, public ShellWindow {
   std::int32_t OpenerNumber = 0;  // 1: the main window
   std::string PagePath;           // appended to the server address
 
-  // ShellWindow: the number is the form's Tag.
-  std::int32_t Number() const override { return static_cast<std::int32_t>(Tag); }
+  // ShellWindow: the next child number, also the form's and its browser's Tag.
   std::string LogName() const override;
   ShellWindow* Opener() const override;
   bool Closing() const override { return closing_; }
@@ -27,7 +26,6 @@ class TFWIN : public TFWINLayout, public ShellWindow {
   void Minimise() override;
   platform::TForm* OwnerOfChildren() override { return this; }
 
-  void FormCreate(platform::TForm& sender);
   void FormShow(platform::TForm& sender);
   void FormClose(platform::TForm& sender, platform::TCloseAction& action);
 
@@ -53,6 +51,6 @@ class TFWIN : public TFWINLayout, public ShellWindow {
 // sizes, owns (when it owns its children) and, for m = 1, shows the new
 // window modally. A path that would lead off the server's origin opens
 // nothing; so does a run that has used up every window number. Start-up
-// hands it to the window table (SetChildWindowOpener).
+// hands it to the windows' services (WindowServices.h).
 void OpenChildWindow(const nlohmann::json& params, std::int32_t openerNumber,
                      ShellWindow& requester);

@@ -24,7 +24,7 @@ TFWINLayout::TFWINLayout(TForm* owner) : TForm(owner, "FWIN") {
   Panel1.Font.Height = 48;
 
   // Title-bar strip: its place, size and cells come from LayoutTitleBar.
-  forms_detail::SetUpTitleBar(pl_task, {282, 3, 230, 33}, 57);
+  forms_detail::SetUpTitleBar(strip.pl_task, {282, 3, 230, 33}, 57);
 
   WVBrowser1.TargetCompatibleBrowserVersion = "126.0.2592.51";
   WVBrowser1.AllowSingleSignOnUsingOSPrimaryAccount = true;

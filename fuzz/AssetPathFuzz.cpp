@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/ScratchFolder.h"
 #include "platform/gtk/runtime/AssetUris.h"
+#include "tests/unit/support/TempFolder.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ void Check(bool condition) {
 // to it, a folder whose name begins with the folder's, and links from inside
 // to all of them. Made once per process and removed at its exit.
 struct AssetTree {
-  ScratchFolder folder;
-  std::string root = folder.Path();
+  TempFolder folder;
+  std::string root = folder.Root();
   std::string assets;  // as the runtime is given it
   std::string realAssets;
 

@@ -4,24 +4,24 @@
 #include <fstream>
 
 #include "app/ShellForms.h"
-#include "fuzz/ScratchFolder.h"
 #include "mainwindow/uMain.h"
 #include "platform/browser/BrowserRuntime.h"
 #include "protect/Encode.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "tests/unit/support/TempFolder.h"
 
 namespace {
 
 // A program folder laid out as an installation, made once per process and
 // removed at its exit.
-class ProgramFolder : public ScratchFolder {
+class ProgramFolder : public TempFolder {
  public:
   ProgramFolder() {
     std::filesystem::create_directories(DataFolder());
     std::ofstream(LoaderPath()).close();  // the runtime module only has to exist
   }
-  std::string DataFolder() const { return Path() + "/CustomCache/EBWebView"; }
+  std::string DataFolder() const { return Path("CustomCache/EBWebView"); }
   std::string LoaderPath() const { return DataFolder() + "/" + platform::kLoaderLibraryName; }
 };
 
@@ -42,14 +42,14 @@ FuzzShell::FuzzShell(const std::string& settingsIni) {
   app_ = std::make_unique<platform::TApplication>();
 
   loader_ = std::make_unique<platform::TWVLoader>();
-  loader_->UserDataFolder = Program().Path() + "/CustomCache";
+  loader_->UserDataFolder = Program().Path("CustomCache");
   loader_->ReRaiseExceptions = true;
   loader_->LoaderDllPath = Program().LoaderPath();
   platform::GlobalWebView2Loader = loader_.get();
   loader_->StartRuntime();
 
   CreateShellForms(*app_);
-  FMain->Show();
+  FMain()->Show();
   Headless().RunPending();
 }
 

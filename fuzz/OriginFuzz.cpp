@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/AsciiText.h"
 #include "protect/Encode.h"
 #include "protect/Origin.h"
 
@@ -51,13 +52,7 @@ std::string UpperAscii(std::string_view text) {
   return out;
 }
 
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+using platform::LowerAscii;
 
 struct GLibOrigin {
   std::string scheme, host;

@@ -109,7 +109,7 @@ class MessageFeed {
   // that child is modal, as they would.
   void SendRemaining() {
     while (next_ < messages_.size()) {
-      if (FMain == nullptr) return;  // the program is ending
+      if (FMain() == nullptr) return;  // the program is ending
       Send(messages_[next_++]);
       FuzzShell::Headless().RunPending();
       CheckWindowTable(lastCounter_);
@@ -142,7 +142,7 @@ class MessageFeed {
       }
     }
     TFWIN* child = toChild ? NewestChildWithBrowser() : nullptr;
-    platform::TWVBrowser& browser = child != nullptr ? child->WVBrowser1 : FMain->WVBrowser1;
+    platform::TWVBrowser& browser = child != nullptr ? child->WVBrowser1 : FMain()->WVBrowser1;
     auto* engine = FuzzShell::EngineOf(browser);
     if (engine == nullptr) return;
     Page& page = pages_[&browser];

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/ScratchFolder.h"
 #include "platform/gtk/runtime/PrintFonts.h"
+#include "tests/unit/support/TempFolder.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return ok;
   }();
   Check(loaded);
-  static ScratchFolder scratch;
-  SetPrintFontsParent(scratch.Path());
+  static TempFolder scratch;
+  SetPrintFontsParent(scratch.Root());
   std::string input(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> families;
   std::size_t at = 0;
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FcStrListDone(dirs);
   FcConfigDestroy(config);
   Check(namesTheFolder);
-  Check(g_str_has_prefix(fonts->folder.c_str(), (scratch.Path() + "/").c_str()));
+  Check(g_str_has_prefix(fonts->folder.c_str(), (scratch.Root() + "/").c_str()));
   RemovePrintFonts(*fonts);
   Check(!g_file_test(fonts->folder.c_str(), G_FILE_TEST_EXISTS));
   return 0;

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/ScratchFolder.h"
 #include "settings/ColorText.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "tests/unit/support/TempFolder.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ bool IsColor(platform::TColor color) { return color == platform::clBtnFace || co
 
 // A settings file in a folder of this process, removed at its exit.
 const std::string& SettingsFile() {
-  static const ScratchFolder folder;
-  static const std::string file = folder.Path() + "/WebView2Setting";
+  static const TempFolder folder;
+  static const std::string file = folder.Path("WebView2Setting");
   return file;
 }
 

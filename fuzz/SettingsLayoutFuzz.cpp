@@ -18,7 +18,7 @@
 namespace {
 
 void Send(TFWIN* child, const std::string& message) {
-  platform::TWVBrowser& browser = child != nullptr ? child->WVBrowser1 : FMain->WVBrowser1;
+  platform::TWVBrowser& browser = child != nullptr ? child->WVBrowser1 : FMain()->WVBrowser1;
   if (auto* engine = FuzzShell::EngineOf(browser)) engine->SimulateWebMessage(message);
   FuzzShell::Headless().RunPending();
 }
@@ -29,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   FuzzShell shell(FuzzShell::ServerSettings() + text);
   auto& headless = FuzzShell::Headless();
-  if (FMain == nullptr) return 0;  // the settings stopped the start
+  if (FMain() == nullptr) return 0;  // the settings stopped the start
 
   // The main page loads (the splash wait), the window is restored and
   // maximised, a dialog opens over it.
-  if (auto* engine = FuzzShell::EngineOf(FMain->WVBrowser1)) {
+  if (auto* engine = FuzzShell::EngineOf(FMain()->WVBrowser1)) {
     engine->SimulateNavigationCompleted(true);
     engine->SimulateScriptDialog(platform::COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT, "请输入", "1");
   }
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The server cannot be reached: the offline page.
-  if (FMain != nullptr) {
-    if (auto* engine = FuzzShell::EngineOf(FMain->WVBrowser1)) {
+  if (FMain() != nullptr) {
+    if (auto* engine = FuzzShell::EngineOf(FMain()->WVBrowser1)) {
       engine->SimulateNavigationCompleted(false,
                                           platform::COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
     }

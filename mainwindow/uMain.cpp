@@ -18,8 +18,6 @@
 
 using namespace platform;
 
-TFMain* FMain = nullptr;
-
 namespace {
 
 constexpr int kRuntimePolls = 6;
@@ -33,15 +31,13 @@ constexpr RecoveryPolicy::Plan kMainRecovery{3, 60 * 1000, "home loaded again", 
 
 }  // namespace
 
+TFMain* FMain() { return dynamic_cast<TFMain*>(MainWindow()); }
+
 std::string LocalAssetsFolder() { return InstallationPaths().localAssetsFolder; }
 
 TFMain::TFMain(TForm* owner)
     : TFMainLayout(owner),
-      ShellWindow(Parts{*this, WVBrowser1, plMax, plMax2, imgMin, imgMax, imgMax2, imgCls},
-                  kMainRecovery) {
-  FMain = this;
-  SetMainWindow(this);
-
+      ShellWindow(Parts{*this, WVBrowser1, strip}, kMainRecovery, WindowRole::kMain) {
   OnCreate = [this](TForm& f) { FormCreate(f); };
   OnShow = [this](TForm& f) { FormShow(f); };
   OnCloseQuery = [this](TForm& f, bool& canClose) { FormCloseQuery(f, canClose); };
@@ -59,11 +55,7 @@ TFMain::TFMain(TForm* owner)
   SetMessageHandler(WM_SHOWRUNNINGCOPY, [this](TMessage& m) { WMShowRunningCopy(m); });
 }
 
-TFMain::~TFMain() {
-  StopTimers();
-  if (FMain == this) FMain = nullptr;
-  if (MainWindow() == this) SetMainWindow(nullptr);
-}
+TFMain::~TFMain() { StopTimers(); }
 
 void TFMain::StopTimers() {
   if (splashTimer_) Backend().StopTimer(*splashTimer_);
@@ -76,15 +68,8 @@ void TFMain::StopTimers() {
 
 void TFMain::FormCreate(TForm&) {
   const ShellSettings& settings = Settings();
-  WindowCounter = kMainWindowNumber;
 
-  // The border width insets the aligned children: a frame in the form colour.
-  Color = settings.formBgColor;
-  BorderWidth = settings.formBgBorder;
-
-  Panel1.Align = TAlign::alClient;
-  Panel1.Color = settings.flash.bgColor;
-  Panel1.Font.Color = settings.flash.textColor;
+  ApplyFormColours(*this, Panel1);
   Panel1.Font.SetSize(settings.flash.textSize);
   pl_right.Font.Color = settings.flash.textColor;
 
@@ -92,11 +77,11 @@ void TFMain::FormCreate(TForm&) {
   Height = std::min(settings.sys.minHeight, workArea.Height);
   Width = std::min(settings.sys.minWidth, workArea.Width);
 
-  pl_task.Width = 2;
-  pl_task.Left = ClientWidth() - 2;
+  strip.pl_task.Width = 2;
+  strip.pl_task.Left = ClientWidth() - 2;
   // The window has no system frame or caption: every backend shows the
   // shell's forms undecorated, so there are no style bits to clear here.
-  LayoutTitleBar(pl_task, plMin, plMax, plMax2, plClose, {1, 1, 1});
+  LayoutTitleBar(strip, {1, 1, 1});
   ConstraintsMaxHeight = workArea.Height;
 
   try {

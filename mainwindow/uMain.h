@@ -20,7 +20,6 @@ class TFMain : public TFMainLayout, public ShellWindow {
   std::unique_ptr<platform::IAutomationObject> Voice;
 
   // ShellWindow: window 1, opened by nobody; its children belong to the application.
-  std::int32_t Number() const override { return kMainWindowNumber; }
   std::string LogName() const override { return "main window"; }
   ShellWindow* Opener() const override { return nullptr; }
   bool Closing() const override { return false; }
@@ -69,8 +68,9 @@ class TFMain : public TFMainLayout, public ShellWindow {
   bool closeConfirmed_ = false;  // the close wait is over: the next close query lets it go
 };
 
-// The application's main window (null before start-up creates it).
-extern TFMain* FMain;
+// The application's main window, as the window table holds it (null before
+// start-up creates it and once it is gone).
+TFMain* FMain();
 
 // The folder served to pages as the host "local.assets".
 std::string LocalAssetsFolder();

@@ -1,6 +1,14 @@
 #include "settings/ShellPaths.h"
 
-ShellPaths& InstallationPaths() {
+namespace {
+
+ShellPaths& Stored() {
   static ShellPaths paths;
   return paths;
 }
+
+}  // namespace
+
+const ShellPaths& InstallationPaths() { return Stored(); }
+
+void SetInstallationPaths(const ShellPaths& paths) { Stored() = paths; }

@@ -1,7 +1,7 @@
 #pragma once
 // The folders and names of one installation, worked out once at start from
-// the folder of the executable (app/Startup: PathsFor) and read from here by
-// whatever needs one of them.
+// the folder of the executable (app/Startup: PathsFor, then the browser data
+// folder made usable) and read from here by whatever needs one of them.
 #include <string>
 
 struct ShellPaths {
@@ -17,5 +17,7 @@ struct ShellPaths {
   bool DataInProgramFolder() const { return userDataFolder == programFolder + "/CustomCache"; }
 };
 
-// The paths of this run's installation; start-up fills them in.
-ShellPaths& InstallationPaths();
+// The paths of this run's installation: empty until start-up sets them, once
+// every folder is known; nothing changes them afterwards.
+const ShellPaths& InstallationPaths();
+void SetInstallationPaths(const ShellPaths& paths);

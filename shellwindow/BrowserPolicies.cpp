@@ -4,6 +4,7 @@
 
 #include "platform/system/Log.h"
 #include "settings/Settings.h"
+#include "shellwindow/AnswerLimit.h"
 
 using namespace platform;
 
@@ -66,8 +67,7 @@ void LogNavigationFailure(std::string_view window,
   detail += ", status " + std::to_string(static_cast<int>(args.WebErrorStatus));
   if (args.HttpStatusCode != 0) detail += ", HTTP " + std::to_string(args.HttpStatusCode);
   if (args.WebErrorStatus == platform::COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT) {
-    detail +=
-        ", no answer within " + std::to_string(platform::NavigationAnswerLimitMs() / 1000) + " s";
+    detail += ", no answer within " + std::to_string(NavigationAnswerLimitMs() / 1000) + " s";
   }
   platform::LogEvent(platform::LogLevel::Warning, "navigation-failed", detail);
 }

@@ -1,6 +1,6 @@
 #include "shellwindow/HangWatch.h"
 
-#include <cstdlib>
+#include "platform/system/TestKnob.h"
 
 HangWatch::Verdict HangWatch::Reported(std::int64_t nowMs, bool held) {
   if (held) {
@@ -24,10 +24,5 @@ std::int64_t HangWatch::WaitedMs(std::int64_t nowMs) const {
 }
 
 std::int64_t HangGraceMs() {
-  constexpr std::int64_t kGraceMs = HangWatch::Plan{}.graceMs;
-  const char* text = std::getenv("STATION_SHELL_TEST_HANG_GRACE_MS");
-  if (!text) return kGraceMs;
-  char* end = nullptr;
-  const long long value = std::strtoll(text, &end, 10);
-  return end != text && *end == '\0' && value > 0 && value <= kGraceMs ? value : kGraceMs;
+  return platform::ShortenedForTests("STATION_SHELL_TEST_HANG_GRACE_MS", HangWatch::Plan{}.graceMs);
 }

@@ -3,8 +3,10 @@
 #include "platform/system/Log.h"
 #include "platform/toolkit/WindowSystem.h"
 #include "settings/Settings.h"
+#include "shellwindow/AnswerLimit.h"
 #include "shellwindow/BrowserPolicies.h"
 #include "shellwindow/Downloads.h"
+#include "shellwindow/HeldAnswers.h"
 #include "shellwindow/PageScripts.h"
 #include "shellwindow/TitleBar.h"
 #include "shellwindow/WindowMessages.h"
@@ -18,26 +20,30 @@ namespace {
 int scriptDialogsOpen = 0;
 }  // namespace
 
-ShellWindow::ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery)
-    : parts_(parts), recovery_(recovery), hangWatch_(HangWatch::Plan{HangGraceMs()}) {
+ShellWindow::ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery, WindowRole role)
+    : parts_(parts),
+      number_(WindowTable::Enter(*this, role)),
+      recovery_(recovery),
+      hangWatch_(HangWatch::Plan{HangGraceMs()}) {
   TForm& form = parts_.form;
   form.OnResize = [this](TForm& f) { FormResize(f); };
   form.OnMove = [this](TForm& f) { FormMove(f); };
 
-  for (TImage* glyph : {&parts_.imgMin, &parts_.imgMax, &parts_.imgMax2, &parts_.imgCls}) {
+  TitleStrip& strip = parts_.strip;
+  for (TImage* glyph : {&strip.imgMin, &strip.imgMax, &strip.imgMax2, &strip.imgCls}) {
     glyph->OnClick = [this](TControl& c) { imgMinClick(c); };
     glyph->OnMouseLeave = [this](TControl& c) { imgMinMouseLeave(c); };
   }
-  parts_.imgMin.OnMouseEnter = [this](TControl& c) { imgMinMouseEnter(c); };
-  parts_.imgMax.OnMouseEnter = [this](TControl& c) { imgMaxMouseEnter(c); };
-  parts_.imgMax2.OnMouseEnter = [this](TControl& c) { imgMaxMouseEnter(c); };
-  parts_.imgCls.OnMouseEnter = [this](TControl& c) { imgClsMouseEnter(c); };
+  strip.imgMin.OnMouseEnter = [this](TControl& c) { imgMinMouseEnter(c); };
+  strip.imgMax.OnMouseEnter = [this](TControl& c) { imgMaxMouseEnter(c); };
+  strip.imgMax2.OnMouseEnter = [this](TControl& c) { imgMaxMouseEnter(c); };
+  strip.imgCls.OnMouseEnter = [this](TControl& c) { imgClsMouseEnter(c); };
 
   TWVBrowser& browser = parts_.browser;
-  // Held answers run only in a page of the origin whose process ended.
-  browser.SameOrigin = [](const std::string& a, const std::string& b) {
+  browser.Options.navigationAnswerLimitMs = NavigationAnswerLimitMs();
+  HeldAnswerPolicy{}.ApplyTo(browser.Options, [](std::string_view a, std::string_view b) {
     return Services().sameOrigin != nullptr && Services().sameOrigin(a, b);
-  };
+  });
   browser.OnDOMContentLoaded = [this](TWVBrowser& b) { WVBrowser1DOMContentLoaded(b); };
   browser.OnContextMenuRequested = [this](TWVBrowser& b, auto& a) {
     WVBrowser1ContextMenuRequested(b, a);
@@ -65,7 +71,7 @@ ShellWindow::ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery)
   form.SetMessageHandler(WM_SHOWCHILDMODAL, [this](TMessage& m) { WMShowChildModal(m); });
 }
 
-ShellWindow::~ShellWindow() = default;
+ShellWindow::~ShellWindow() { WindowTable::Forget(*this); }
 
 void ShellWindow::TakeFocusAfterDialog() {
   PostMessage(Form().Handle(), WM_FOCUSPAGE, static_cast<std::uintptr_t>(Number()), 0);
@@ -85,8 +91,7 @@ void ShellWindow::PrepareBrowser() {
 // --- form and title strip ---
 
 void ShellWindow::FormResize(TForm&) {
-  ToggleMaxButtons(parts_.maxCell, parts_.restoreCell,
-                   Form().WindowState() == TWindowState::wsMaximized);
+  ToggleMaxButtons(parts_.strip, Form().WindowState() == TWindowState::wsMaximized);
 }
 
 void ShellWindow::FormMove(TForm&) { Browser().NotifyParentWindowPositionChanged(); }

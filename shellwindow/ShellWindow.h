@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "forms/TitleStrip.h"
 #include "platform/browser/EventArgs.h"
 #include "platform/browser/WVBrowser.h"
 #include "platform/toolkit/Controls.h"
@@ -17,6 +18,7 @@
 #include "shellwindow/DialogStorm.h"
 #include "shellwindow/HangWatch.h"
 #include "shellwindow/RecoveryPolicy.h"
+#include "shellwindow/WindowTable.h"
 
 class ShellWindow {
  public:
@@ -24,19 +26,16 @@ class ShellWindow {
   struct Parts {
     platform::TForm& form;
     platform::TWVBrowser& browser;
-    platform::TPanel& maxCell;
-    platform::TPanel& restoreCell;
-    platform::TImage& imgMin;
-    platform::TImage& imgMax;
-    platform::TImage& imgMax2;
-    platform::TImage& imgCls;
+    TitleStrip& strip;
   };
 
   // Wires the events every window handles alike; the form's own handlers
   // (creation, showing, closing, page loads) are the form's. recovery says
   // what an end of the page's web process leads to; a page that stops
-  // answering is ended after HangGraceMs() and recovered the same way.
-  ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery);
+  // answering is ended after HangGraceMs() and recovered the same way. The
+  // window takes its number from the window table (WindowTable.h) for its
+  // role and stays there until it is destroyed.
+  ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery, WindowRole role);
   virtual ~ShellWindow();
   ShellWindow(const ShellWindow&) = delete;
   ShellWindow& operator=(const ShellWindow&) = delete;
@@ -44,8 +43,9 @@ class ShellWindow {
   platform::TForm& Form() const { return parts_.form; }
   platform::TWVBrowser& Browser() const { return parts_.browser; }
 
-  // 1 for the main window, a child's own number (2..30001) for a child.
-  virtual std::int32_t Number() const = 0;
+  // 1 for the main window, a child's own number (2..30001) for a child; 0
+  // for a child made when every number was used up.
+  std::int32_t Number() const { return number_; }
   // How the support log names the window ("main window", "child window 3").
   virtual std::string LogName() const = 0;
   // The open window whose page opened this one; null for the main window, or
@@ -131,6 +131,7 @@ class ShellWindow {
   void EndDialogLoop(std::uint64_t document);
 
   Parts parts_;
+  const std::int32_t number_;
   RecoveryPolicy recovery_;
   HangWatch hangWatch_;
   DialogStorm dialogStorm_;

@@ -39,8 +39,12 @@ std::optional<TColor> HoverColorOf(const TControl& glyph) {
 
 }  // namespace
 
-void LayoutTitleBar(TPanel& strip, TPanel& minCell, TPanel& maxCell, TPanel& restoreCell,
-                    TPanel& closeCell, const std::array<int, 3>& wanted) {
+void LayoutTitleBar(TitleStrip& parts, const std::array<int, 3>& wanted) {
+  TPanel& strip = parts.pl_task;
+  TPanel& minCell = parts.plMin;
+  TPanel& maxCell = parts.plMax;
+  TPanel& restoreCell = parts.plMax2;
+  TPanel& closeCell = parts.plClose;
   const ShellSettings& settings = Settings();
   const TtitlebarIniVal& bar = settings.titlebar;
   const int cellWidth = CellWidth(bar.btWidth);
@@ -77,7 +81,18 @@ void LayoutTitleBar(TPanel& strip, TPanel& minCell, TPanel& maxCell, TPanel& res
   strip.Visible = strip.Width > 2;
 }
 
-void ToggleMaxButtons(TPanel& maxCell, TPanel& restoreCell, bool maximised) {
+void ApplyFormColours(TForm& form, TPanel& splash) {
+  const ShellSettings& settings = Settings();
+  form.Color = settings.formBgColor;
+  form.BorderWidth = settings.formBgBorder;
+  splash.Align = TAlign::alClient;
+  splash.Color = settings.flash.bgColor;
+  splash.Font.Color = settings.flash.textColor;
+}
+
+void ToggleMaxButtons(TitleStrip& strip, bool maximised) {
+  TPanel& maxCell = strip.plMax;
+  TPanel& restoreCell = strip.plMax2;
   if (!maxCell.Visible && !restoreCell.Visible) return;
   maxCell.Visible = !maximised;
   restoreCell.Visible = maximised;

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 
+#include "forms/TitleStrip.h"
 #include "platform/toolkit/Controls.h"
 #include "platform/toolkit/Forms.h"
 
@@ -13,13 +14,16 @@
 // when its settings switch is on too; of maximise and restore, the maximise
 // cell shows (the form's normal state). The caller has placed the strip at the
 // right edge of its form first (width 2, left = client width - 2).
-void LayoutTitleBar(platform::TPanel& strip, platform::TPanel& minCell, platform::TPanel& maxCell,
-                    platform::TPanel& restoreCell, platform::TPanel& closeCell,
-                    const std::array<int, 3>& wanted);
+void LayoutTitleBar(TitleStrip& strip, const std::array<int, 3>& wanted);
+
+// The settings' form colours on a frameless browser window: the border (its
+// width insets the aligned children, a frame in the form colour) and the
+// splash or wait panel, which fills the client area.
+void ApplyFormColours(platform::TForm& form, platform::TPanel& splash);
 
 // Shows the maximise cell for a normal window and the restore cell for a
 // maximised one; when both are hidden (no maximise button) they stay hidden.
-void ToggleMaxButtons(platform::TPanel& maxCell, platform::TPanel& restoreCell, bool maximised);
+void ToggleMaxButtons(TitleStrip& strip, bool maximised);
 
 // The mouse entered or left a glyph: its cell takes the hover colour of the
 // glyph's button (by Tag: 0 minimise, 1 maximise, 2 restore, 3 close) or the

@@ -19,23 +19,33 @@ bool IsChildNumber(std::int64_t number) {
 
 ShellWindow* TChildWindowTable::operator[](std::int64_t number) const {
   if (!IsChildNumber(number)) return nullptr;
-  return entries_[static_cast<std::size_t>(number)];
+  ShellWindow* window = entries_[static_cast<std::size_t>(number)];
+  return window != nullptr && !window->Closing() ? window : nullptr;
 }
 
-void TChildWindowTable::Enter(std::int32_t number, ShellWindow& window) {
-  if (!IsChildNumber(number)) return;
-  entries_[static_cast<std::size_t>(number)] = &window;
+std::int32_t WindowTable::Enter(ShellWindow& window, WindowRole role) {
+  if (role == WindowRole::kMain) {
+    mainWindow = &window;
+    WindowCounter = kMainWindowNumber;
+    return kMainWindowNumber;
+  }
+  if (ChildNumbersUsedUp()) return 0;
+  const std::int32_t number = ++WindowCounter;
+  ChildWindows.entries_[static_cast<std::size_t>(number)] = &window;
+  return number;
 }
 
-void TChildWindowTable::Forget(const ShellWindow& window) {
+void WindowTable::Forget(const ShellWindow& window) {
+  if (mainWindow == &window) mainWindow = nullptr;
   const std::int64_t number = window.Number();
   if (!IsChildNumber(number)) return;
-  ShellWindow*& entry = entries_[static_cast<std::size_t>(number)];
+  ShellWindow*& entry = ChildWindows.entries_[static_cast<std::size_t>(number)];
   if (entry == &window) entry = nullptr;
 }
 
 ShellWindow* MainWindow() { return mainWindow; }
-void SetMainWindow(ShellWindow* window) { mainWindow = window; }
+
+bool ChildNumbersUsedUp() { return WindowCounter >= kLastChildWindowNumber; }
 
 ShellWindow* WindowByNumber(std::int64_t number) {
   if (number == kMainWindowNumber) return mainWindow;

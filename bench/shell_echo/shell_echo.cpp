@@ -26,10 +26,10 @@ int main(int argc, char** argv) {
   }
   return RunShellWith(argv[1], [](platform::TApplication& application) {
     CreateShellForms(application);
-    auto shellHandler = FMain->WVBrowser1.OnWebMessageReceived;
-    FMain->WVBrowser1.OnWebMessageReceived = [shellHandler](
-                                                 TWVBrowser& browser,
-                                                 TCoreWebView2WebMessageReceivedEventArgs& args) {
+    auto shellHandler = FMain()->WVBrowser1.OnWebMessageReceived;
+    FMain()->WVBrowser1.OnWebMessageReceived = [shellHandler](
+                                                   TWVBrowser& browser,
+                                                   TCoreWebView2WebMessageReceivedEventArgs& args) {
       if (IsTrustedSender(args.Source)) {
         const auto message = nlohmann::json::parse(args.WebMessageAsJson, nullptr, false);
         if (message.is_object() && message.value("do", "") == "echo") {

@@ -3,7 +3,7 @@
 // WebKitGTK one, or the in-memory one for tests) provides. The loader opens
 // the module; each TWVBrowser drives one BrowserEngine. All calls and events
 // on the user-interface thread.
-#include <cstdlib>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,12 +13,49 @@
 
 namespace platform {
 
+// Who uses the browser data folder besides this process, as the runtime
+// finds out at its start.
+enum class DataFolderUse {
+  kAlone,        // no other copy of the program uses it
+  kAnotherCopy,  // another copy runs on it now
+  kUnknown,      // the runtime could not find out (no lock of its own)
+};
+
 struct RuntimeOptions {
   std::string userDataFolder;  // cookies, cache and local storage live below it
   std::string browserDataFolder;
   // The first browser (the main window's) draws with accelerated compositing;
   // later ones (child windows) never do.
   bool firstBrowserCompositing = false;
+  // Whether the data an earlier run left (cookies, storage, caches) is set
+  // aside and removed before the first browser opens the folder, given who
+  // uses it now: the shell's rule. Null: it is kept.
+  bool (*setAsideEarlierData)(DataFolderUse use) = nullptr;
+  // The page message that asks for a print, as the shell reads it: its
+  // member `printCommandMember` is the text `printCommand`. Such a message
+  // takes the page's print snapshot before it leaves the page. Empty: none.
+  std::string printCommandMember;
+  std::string printCommand;
+};
+
+// What the shell decides for one browser beyond WebView2's settings (the
+// rules and their numbers live with the shell's windows); the component and
+// the engine only carry it out. Set before the browser is created.
+struct BrowserOptions {
+  // How long the engine waits for the server's answer (the main document's
+  // response: its headers, with the first bytes of the body that WebKit reads
+  // to tell the content's type) to a top-level navigation: then it stops it,
+  // which completes as failed with COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT. A
+  // server that has answered is never cut. 0: no limit.
+  int navigationAnswerLimitMs = 0;
+  // Scripts asked for while the page's web process is gone are held, at most
+  // mostHeldScripts of them and mostHeldBytes in all, and run in the next
+  // document that loads when heldMayRunIn(address of the document whose
+  // process ended, address of the one loaded) says so; every other one is
+  // dropped, with a line in the log. Without heldMayRunIn none ever runs.
+  std::size_t mostHeldScripts = 0;
+  std::size_t mostHeldBytes = 0;
+  std::function<bool(const std::string& ended, const std::string& loaded)> heldMayRunIn;
 };
 
 // What an engine reports to its browser component, in WebView2's terms.
@@ -81,23 +118,6 @@ class BrowserEngine {
   virtual void TerminateRenderProcess() = 0;
 };
 
-// How long an engine waits for the server's answer (the main document's
-// response: its headers, with the first bytes of the body that WebKit reads
-// to tell the content's type) to a top-level navigation: then it stops it,
-// which completes as failed with COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT. A
-// server that has answered is never cut, however long its body takes. 30 s,
-// or the milliseconds in STATION_SHELL_TEST_ANSWER_LIMIT_MS, which only the
-// end-to-end tests and the benchmarks set, to wait less.
-inline int NavigationAnswerLimitMs() {
-  constexpr int kLimitMs = 30 * 1000;
-  const char* text = std::getenv("STATION_SHELL_TEST_ANSWER_LIMIT_MS");
-  if (!text) return kLimitMs;
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  return end != text && *end == '\0' && value > 0 && value <= kLimitMs ? static_cast<int>(value)
-                                                                       : kLimitMs;
-}
-
 class BrowserRuntime {
  public:
   virtual ~BrowserRuntime() = default;
@@ -106,14 +126,16 @@ class BrowserRuntime {
   // The runtime's collected error messages, one text.
   virtual std::string ErrorText() const = 0;
   // Creates a browser drawing inside nativeHost (the backend's handle of the
-  // host control). events.EngineCreated() follows once it is ready; events
-  // must outlive the engine.
+  // host control) with the shell's options for it. events.EngineCreated()
+  // follows once it is ready; events must outlive the engine.
   virtual std::unique_ptr<BrowserEngine> CreateBrowser(void* nativeHost,
-                                                       BrowserEngineEvents& events) = 0;
+                                                       BrowserEngineEvents& events,
+                                                       const BrowserOptions& options) = 0;
 };
 
 // The entry point a runtime module exports (C linkage, looked up by name).
-using CreateRuntimeFunction = BrowserRuntime* (*)(const RuntimeOptions* options, std::string* error);
+using CreateRuntimeFunction = BrowserRuntime* (*)(const RuntimeOptions* options,
+                                                  std::string* error);
 constexpr const char* kCreateRuntimeSymbol = "StationShellCreateRuntime";
 // The runtime module's file name in the browser data folder.
 constexpr const char* kLoaderLibraryName = "WebView2Loader64.so";

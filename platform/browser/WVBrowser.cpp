@@ -24,7 +24,8 @@ bool TWVBrowser::CreateBrowserIn(TWVWindowParent& host) {
   if (!GlobalWebView2Loader || !GlobalWebView2Loader->RuntimeReady()) return false;
   TForm* form = host.Form();
   if (!form || !form->Realized()) return false;
-  engine_ = GlobalWebView2Loader->Runtime()->CreateBrowser(Backend().NativeHandle(host), *this);
+  engine_ =
+      GlobalWebView2Loader->Runtime()->CreateBrowser(Backend().NativeHandle(host), *this, Options);
   if (!engine_) return false;
   host_ = &host;
   host.Browser = this;
@@ -32,38 +33,11 @@ bool TWVBrowser::CreateBrowserIn(TWVWindowParent& host) {
   return true;
 }
 
-void TWVBrowser::SettingsChanged() {
-  if (engine_) engine_->ApplySettings(settings_);
-}
-
-void TWVBrowser::SetUserAgent(const std::string& userAgent) {
-  settings_.UserAgent = userAgent;
-  SettingsChanged();
-}
-
-void TWVBrowser::SetIsStatusBarEnabled(bool on) {
-  settings_.IsStatusBarEnabled = on;
-  SettingsChanged();
-}
-
-void TWVBrowser::SetIsPasswordAutosaveEnabled(bool on) {
-  settings_.IsPasswordAutosaveEnabled = on;
-  SettingsChanged();
-}
-
-void TWVBrowser::SetIsGeneralAutofillEnabled(bool on) {
-  settings_.IsGeneralAutofillEnabled = on;
-  SettingsChanged();
-}
-
-void TWVBrowser::SetAreDefaultScriptDialogsEnabled(bool on) {
-  settings_.AreDefaultScriptDialogsEnabled = on;
-  SettingsChanged();
-}
-
-void TWVBrowser::SetAreDevToolsEnabled(bool on) {
-  settings_.AreDevToolsEnabled = on;
-  SettingsChanged();
+template <class Handler, class... Args>
+void TWVBrowser::Raise(const Handler& handler, Args&... args) {
+  SafeCall([&] {
+    if (handler) handler(*this, args...);
+  });
 }
 
 bool TWVBrowser::Navigate(const std::string& uri) {
@@ -80,22 +54,12 @@ bool TWVBrowser::NavigateToString(const std::string& html) {
   return true;
 }
 
-namespace {
-// A page that keeps its process dying cannot make the held scripts grow
-// without end, in number or in size (a ref(...) carries what the page sent).
-constexpr std::size_t kMostHeldScripts = 256;
-constexpr std::size_t kMostHeldBytes = 1024 * 1024;
-}  // namespace
-
-// The rule for scripts held while the page is gone: they run in the next
-// document that loads only when it has the origin of the document whose
-// process ended (never in the shell's own offline or error page, nor after a
-// redirect to another site), at most kMostHeldScripts of them and
-// kMostHeldBytes in all; every other one is dropped, with a line in the log.
+// Scripts held while the page is gone, within Options' limits.
 bool TWVBrowser::ExecuteScript(const std::string& script) {
   if (!created_) return false;
   if (pageGone_) {
-    if (heldScripts_.size() < kMostHeldScripts && script.size() <= kMostHeldBytes - heldBytes_) {
+    if (heldScripts_.size() < Options.mostHeldScripts && heldBytes_ <= Options.mostHeldBytes &&
+        script.size() <= Options.mostHeldBytes - heldBytes_) {
       heldScripts_.push_back(script);
       heldBytes_ += script.size();
     } else if (!holdFull_) {
@@ -119,9 +83,7 @@ void TWVBrowser::ReleaseHeldScripts(const std::string& source) {
   heldBytes_ = 0;
   holdFull_ = false;
   if (held.empty()) return;
-  const bool sameOrigin = source != kStringDocumentSource && !endedSource_.empty() && SameOrigin &&
-                          SameOrigin(endedSource_, source);
-  if (!sameOrigin) {
+  if (!Options.heldMayRunIn || !Options.heldMayRunIn(endedSource_, source)) {
     LogEvent(LogLevel::Warning, "script-dropped",
              std::to_string(held.size()) +
                  " held for a page whose process ended; the page now loaded is another's");
@@ -135,17 +97,14 @@ bool TWVBrowser::ExecuteScriptWithResult(const std::string& script) {
 }
 
 bool TWVBrowser::ClearBrowsingData(std::uint32_t kinds) {
-  if (!created_) return false;
-  engine_->ClearBrowsingData(kinds);
-  return true;
+  return WithEngine([&](BrowserEngine& e) { e.ClearBrowsingData(kinds); });
 }
 
 bool TWVBrowser::SetVirtualHostNameToFolderMapping(const std::string& host,
                                                    const std::string& folder,
                                                    COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND access) {
-  if (!created_) return false;
-  engine_->SetVirtualHostNameToFolderMapping(host, folder, access);
-  return true;
+  return WithEngine(
+      [&](BrowserEngine& e) { e.SetVirtualHostNameToFolderMapping(host, folder, access); });
 }
 
 bool TWVBrowser::Print(PrintCompletedHandler done) {
@@ -159,99 +118,73 @@ bool TWVBrowser::Print(PrintCompletedHandler done) {
 }
 
 bool TWVBrowser::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
-  if (!created_) return false;
-  engine_->MoveFocus(reason);
-  return true;
+  return WithEngine([&](BrowserEngine& e) { e.MoveFocus(reason); });
 }
 
 void TWVBrowser::NotifyParentWindowPositionChanged() {
-  if (created_) engine_->NotifyParentWindowPositionChanged();
+  WithEngine([](BrowserEngine& e) { e.NotifyParentWindowPositionChanged(); });
 }
 
 void TWVBrowser::FitToHost() {
-  if (created_) engine_->FitToHost();
+  WithEngine([](BrowserEngine& e) { e.FitToHost(); });
 }
 
 bool TWVBrowser::TerminateRenderProcess() {
-  if (!created_) return false;
-  engine_->TerminateRenderProcess();
-  return true;
+  return WithEngine([](BrowserEngine& e) { e.TerminateRenderProcess(); });
 }
 
 void TWVBrowser::EngineCreated() {
   created_ = true;
   FitToHost();
-  SafeCall([this] {
-    if (OnAfterCreated) OnAfterCreated(*this);
-  });
+  Raise(OnAfterCreated);
 }
 
 void TWVBrowser::EngineNavigationStarting(TCoreWebView2NavigationStartingEventArgs& args) {
-  SafeCall([this, &args] {
-    if (OnNavigationStarting) OnNavigationStarting(*this, args);
-  });
+  Raise(OnNavigationStarting, args);
   if (!args.Cancel) DocumentChanged();  // the page is on its way out
 }
 
 void TWVBrowser::EngineNavigationCompleted(TCoreWebView2NavigationCompletedEventArgs& args) {
-  SafeCall([this, &args] {
-    if (OnNavigationCompleted) OnNavigationCompleted(*this, args);
-  });
+  Raise(OnNavigationCompleted, args);
 }
 
 void TWVBrowser::EngineDOMContentLoaded(const std::string& source) {
   const bool released = pageGone_;
   pageGone_ = false;
   documentSource_ = source;
-  SafeCall([this] {
-    if (OnDOMContentLoaded) OnDOMContentLoaded(*this);
-  });
+  Raise(OnDOMContentLoaded);
   // The scripts held while the page was gone, after the handler's own (the
   // injected page script first).
   if (released) ReleaseHeldScripts(source);
 }
 
 void TWVBrowser::EngineWebMessageReceived(TCoreWebView2WebMessageReceivedEventArgs& args) {
-  SafeCall([this, &args] {
-    if (OnWebMessageReceived) OnWebMessageReceived(*this, args);
-  });
+  Raise(OnWebMessageReceived, args);
 }
 
 void TWVBrowser::EnginePrintRequested(TCoreWebView2PrintRequestedEventArgs& args) {
-  SafeCall([this, &args] {
-    if (OnPrintRequested) OnPrintRequested(*this, args);
-  });
+  Raise(OnPrintRequested, args);
 }
 
 void TWVBrowser::EngineNewWindowRequested(TCoreWebView2NewWindowRequestedEventArgs& args) {
-  SafeCall([this, &args] {
-    if (OnNewWindowRequested) OnNewWindowRequested(*this, args);
-  });
+  Raise(OnNewWindowRequested, args);
 }
 
 void TWVBrowser::EngineScriptDialogOpening(TCoreWebView2ScriptDialogOpeningEventArgs& args) {
-  SafeCall([this, &args] {
-    if (OnScriptDialogOpening) OnScriptDialogOpening(*this, args);
-  });
+  Raise(OnScriptDialogOpening, args);
 }
 
 void TWVBrowser::EngineAcceleratorKeyPressed(TCoreWebView2AcceleratorKeyPressedEventArgs& args) {
-  SafeCall([this, &args] {
-    if (OnAcceleratorKeyPressed) OnAcceleratorKeyPressed(*this, args);
-  });
+  Raise(OnAcceleratorKeyPressed, args);
 }
 
 void TWVBrowser::EngineContextMenuRequested(TCoreWebView2ContextMenuRequestedEventArgs& args) {
-  SafeCall([this, &args] {
-    if (OnContextMenuRequested) OnContextMenuRequested(*this, args);
-  });
+  Raise(OnContextMenuRequested, args);
 }
 
 void TWVBrowser::EngineServerCertificateErrorDetected(
     TCoreWebView2ServerCertificateErrorDetectedEventArgs& args) {
-  SafeCall([this, &args] {
-    if (OnServerCertificateErrorDetected) OnServerCertificateErrorDetected(*this, args);
-  });
+  Raise(OnServerCertificateErrorDetected, args);
 }
 
 void TWVBrowser::EngineProcessFailed(TCoreWebView2ProcessFailedEventArgs& args) {
@@ -263,9 +196,7 @@ void TWVBrowser::EngineProcessFailed(TCoreWebView2ProcessFailedEventArgs& args) 
     pageGone_ = true;
     DocumentChanged();
   }
-  SafeCall([this, &args] {
-    if (OnProcessFailed) OnProcessFailed(*this, args);
-  });
+  Raise(OnProcessFailed, args);
 }
 
 // Without a handler nothing is downloaded: the browser's default would save

@@ -22,9 +22,13 @@ class TWVBrowser : private BrowserEngineEvents {
   TWVBrowser(const TWVBrowser&) = delete;
   TWVBrowser& operator=(const TWVBrowser&) = delete;
 
+  // Kept for the shape of the WebView2 component: set by the layouts, read by no backend.
   std::string TargetCompatibleBrowserVersion;
   bool AllowSingleSignOnUsingOSPrimaryAccount = false;
   int Tag = 0;
+  // The shell's own choices for this browser (not WebView2's): set before
+  // CreateBrowserIn.
+  BrowserOptions Options;
 
   // Creates the browser inside host with the shared environment of the
   // process-wide loader; OnAfterCreated follows when it is ready. False when
@@ -33,12 +37,18 @@ class TWVBrowser : private BrowserEngineEvents {
   bool Initialized() const { return created_; }
 
   // ICoreWebView2Settings.
-  void SetUserAgent(const std::string& userAgent);
-  void SetIsStatusBarEnabled(bool on);
-  void SetIsPasswordAutosaveEnabled(bool on);
-  void SetIsGeneralAutofillEnabled(bool on);
-  void SetAreDefaultScriptDialogsEnabled(bool on);
-  void SetAreDevToolsEnabled(bool on);
+  void SetUserAgent(const std::string& v) { Set(&TCoreWebView2Settings::UserAgent, v); }
+  void SetIsStatusBarEnabled(bool v) { Set(&TCoreWebView2Settings::IsStatusBarEnabled, v); }
+  void SetIsPasswordAutosaveEnabled(bool v) {
+    Set(&TCoreWebView2Settings::IsPasswordAutosaveEnabled, v);
+  }
+  void SetIsGeneralAutofillEnabled(bool v) {
+    Set(&TCoreWebView2Settings::IsGeneralAutofillEnabled, v);
+  }
+  void SetAreDefaultScriptDialogsEnabled(bool v) {
+    Set(&TCoreWebView2Settings::AreDefaultScriptDialogsEnabled, v);
+  }
+  void SetAreDevToolsEnabled(bool v) { Set(&TCoreWebView2Settings::AreDevToolsEnabled, v); }
   const TCoreWebView2Settings& Settings() const { return settings_; }
 
   bool Navigate(const std::string& uri);
@@ -46,7 +56,7 @@ class TWVBrowser : private BrowserEngineEvents {
   // Runs script in the page. While the page's web process is gone (after
   // OnProcessFailed, until a document has loaded again) the script is held
   // and runs in the next document, after its OnDOMContentLoaded handler, if
-  // that document may have it (see the rule in WVBrowser.cpp): an answer
+  // that document may have it (Options.heldMayRunIn): an answer
   // for the page (a ref(...) callback) is not lost to a crash.
   bool ExecuteScript(const std::string& script);
   // Which document the page shows: a number that changes whenever that
@@ -56,10 +66,6 @@ class TWVBrowser : private BrowserEngineEvents {
   // nothing runs, once that document may have gone: an answer for one page
   // never runs in another.
   bool ExecuteScriptInDocument(std::uint64_t document, const std::string& script);
-  // Whether two document addresses have the same origin (scheme, host and
-  // port): the shell's own rule, handed in by the shell. Without it no held
-  // script ever runs.
-  std::function<bool(const std::string& a, const std::string& b)> SameOrigin;
   bool ExecuteScriptWithResult(const std::string& script);
   bool ClearBrowsingData(std::uint32_t kinds);
   bool SetVirtualHostNameToFolderMapping(const std::string& host, const std::string& folder,
@@ -118,7 +124,22 @@ class TWVBrowser : private BrowserEngineEvents {
       TCoreWebView2ServerCertificateErrorDetectedEventArgs& args) override;
   void EngineProcessFailed(TCoreWebView2ProcessFailedEventArgs& args) override;
   void EngineDownloadStarting(TCoreWebView2DownloadStartingEventArgs& args) override;
-  void SettingsChanged();
+  // One setting changed: kept, and applied at once when the engine exists.
+  template <class Value>
+  void Set(Value TCoreWebView2Settings::*field, const Value& value) {
+    settings_.*field = value;
+    if (engine_) engine_->ApplySettings(settings_);
+  }
+  // Hands an engine event to its handler, if one is set, behind SafeCall.
+  template <class Handler, class... Args>
+  void Raise(const Handler& handler, Args&... args);
+  // Runs call on the engine once the browser is created; false before.
+  template <class Call>
+  bool WithEngine(Call call) {
+    if (!created_) return false;
+    call(*engine_);
+    return true;
+  }
 
   std::unique_ptr<BrowserEngine> engine_;
   TWVWindowParent* host_ = nullptr;
@@ -131,7 +152,7 @@ class TWVBrowser : private BrowserEngineEvents {
   bool pageGone_ = false;                 // the web process ended; no document loaded since
   std::vector<std::string> heldScripts_;  // asked for while pageGone_
   std::size_t heldBytes_ = 0;
-  bool holdFull_ = false;  // some were dropped (and logged) since the page went
+  bool holdFull_ = false;       // some were dropped (and logged) since the page went
   std::string documentSource_;  // the address of the last document that loaded
   std::string endedSource_;     // that of the document whose process ended
   std::uint64_t document_ = 1;

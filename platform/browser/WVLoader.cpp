@@ -26,7 +26,8 @@ bool TWVLoader::StartRuntime() {
     return false;
   }
   std::string error;
-  RuntimeOptions options{UserDataFolder, FolderOf(LoaderDllPath), FirstBrowserCompositing};
+  RuntimeOptions options{UserDataFolder,      FolderOf(LoaderDllPath), FirstBrowserCompositing,
+                         SetAsideEarlierData, PrintCommandMember,      PrintCommand};
   runtime_ = Backend().OpenBrowserRuntime(LoaderDllPath, options, error);
   if (!runtime_) {
     addError(error.empty() ? "The browser runtime could not be opened." : error);

@@ -21,6 +21,11 @@ class TWVLoader {
   bool ReRaiseExceptions = false;
   // The first browser made draws with accelerated compositing (the others never).
   bool FirstBrowserCompositing = false;
+  // The shell's own (not WebView2's): RuntimeOptions::setAsideEarlierData.
+  bool (*SetAsideEarlierData)(DataFolderUse use) = nullptr;
+  // The shell's own too: RuntimeOptions::printCommandMember, printCommand.
+  std::string PrintCommandMember;
+  std::string PrintCommand;
 
   // Opens the runtime module and creates the shared environment. Answers
   // whether the environment is ready; errors are collected for LoaderErrorText.

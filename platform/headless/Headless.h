@@ -178,7 +178,8 @@ class HeadlessBrowserEngine : public BrowserEngine {
   std::vector<COREWEBVIEW2_MOVE_FOCUS_REASON> focusMoves;
   int parentMovedNotifications = 0;
   int fitToHostCalls = 0;
-  int terminations = 0;  // TerminateRenderProcess calls
+  int terminations = 0;             // TerminateRenderProcess calls
+  int navigationAnswerLimitMs = 0;  // BrowserOptions' limit it was created with
   // Every operation in order, as "Navigate <uri>", "ExecuteScript <text>",
   // "ApplySettings", "ClearBrowsingData <kinds>", "SetVirtualHostNameToFolderMapping ...",
   // "Print", "MoveFocus", "FitToHost", "NotifyParentWindowPositionChanged",

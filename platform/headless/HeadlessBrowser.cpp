@@ -13,8 +13,11 @@ class HeadlessRuntime : public BrowserRuntime {
   explicit HeadlessRuntime(RuntimeOptions options) : options_(std::move(options)) {}
   bool Ready() const override { return true; }
   std::string ErrorText() const override { return {}; }
-  std::unique_ptr<BrowserEngine> CreateBrowser(void*, BrowserEngineEvents& events) override {
-    return std::make_unique<HeadlessBrowserEngine>(events);
+  std::unique_ptr<BrowserEngine> CreateBrowser(void*, BrowserEngineEvents& events,
+                                               const BrowserOptions& options) override {
+    auto engine = std::make_unique<HeadlessBrowserEngine>(events);
+    engine->navigationAnswerLimitMs = options.navigationAnswerLimitMs;
+    return engine;
   }
 
  private:

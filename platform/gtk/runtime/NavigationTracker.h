@@ -46,7 +46,7 @@ class NavigationTracker {
   void Redirected(const std::string& uri);
   // The main document answered with this HTTP status.
   void Responded(unsigned httpStatus);
-  // The answer limit (NavigationAnswerLimitMs) of the open navigation is
+  // The answer limit (BrowserOptions::navigationAnswerLimitMs) of the open navigation is
   // over. True when its server has not answered: the engine then stops the
   // load, and the navigation ends as timed out (with WebKit's cancellation
   // that follows). False for an answered one, however long its body takes.

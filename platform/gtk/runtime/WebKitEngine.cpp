@@ -14,18 +14,13 @@
 #include "platform/gtk/runtime/WebKitCompat.h"
 #include "platform/gtk/runtime/WebKitRuntime.h"
 #include "platform/gtk/runtime/WebProcessMessages.h"
+#include "platform/system/AsciiText.h"
 
 namespace platform::webkit {
 
 namespace {
 
 constexpr const char* kEngineKey = "station-shell-engine";
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
-  return text;
-}
 
 ErrorDomain DomainOf(const GError* error) {
   if (error->domain == WEBKIT_NETWORK_ERROR) return ErrorDomain::WebKitNetwork;
@@ -103,12 +98,16 @@ class ContextMenuItems : public TCoreWebView2ContextMenuItemCollection {
 
 }  // namespace
 
-WebKitEngine::WebKitEngine(WebKitRuntime& runtime, GtkWidget* host, BrowserEngineEvents& events)
+WebKitEngine::WebKitEngine(WebKitRuntime& runtime, GtkWidget* host, BrowserEngineEvents& events,
+                           int navigationAnswerLimitMs)
     : runtime_(runtime),
       events_(events),
       host_(host),
       self_(std::make_shared<WebKitEngine*>(this)) {
   g_object_ref(host_);  // the view goes in later
+  // Navigations start only once the view exists.
+  navigations_.SetAnswerLimit(navigationAnswerLimitMs,
+                              [this] { webkit_web_view_stop_loading(view_); });
   // Scripts may open windows without a user gesture, as in WebView2; the
   // shell decides what opens (the create signal never gets a view).
   settings_ = webkit_settings_new_with_settings("javascript-can-open-windows-automatically", TRUE,
@@ -158,8 +157,6 @@ void WebKitEngine::CreateView() {
   liveness_ = std::make_unique<LivenessWatch>(view_, [this] { RaiseUnresponsive(); });
   liveness_->SetDefaultScriptDialogs(defaultScriptDialogs_);
   drops_ = std::make_unique<DropWatch>(view_);
-  navigations_.SetAnswerLimit(NavigationAnswerLimitMs(),
-                              [this] { webkit_web_view_stop_loading(view_); });
   downloads_ = std::make_unique<DownloadRunner>(view_, events_);  // its handlers first
   AttachHandlers();
   if (!gtk_widget_in_destruction(host_)) gtk_container_add(GTK_CONTAINER(host_), GTK_WIDGET(view_));
@@ -175,7 +172,7 @@ WebKitEngine::~WebKitEngine() {
   *self_ = nullptr;
   liveness_.reset();  // before the view it watches
   drops_.reset();
-  printer_.reset();   // before the view it prints
+  printer_.reset();  // before the view it prints
   // The window's downloads go with it.
   downloads_.reset();
   if (view_) {
@@ -202,7 +199,7 @@ void WebKitEngine::SetEngineOfView(WebKitWebView* view, WebKitEngine* engine) {
 }
 
 std::optional<std::string> WebKitEngine::FolderOfHost(const std::string& host) const {
-  auto it = hostFolders_.find(Lower(host));
+  auto it = hostFolders_.find(LowerAscii(host));
   if (it == hostFolders_.end()) return std::nullopt;
   return it->second;
 }
@@ -281,8 +278,8 @@ void WebKitEngine::SetVirtualHostNameToFolderMapping(const std::string& host,
                                                      COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND) {
   // Every access kind serves the folder to every page of this view: the
   // scheme handler cannot tell which document asked.
-  hostFolders_[Lower(host)] = folder;
-  runtime_.AddAssetHost(Lower(host));
+  hostFolders_[LowerAscii(host)] = folder;
+  runtime_.AddAssetHost(LowerAscii(host));
 }
 
 void WebKitEngine::Print(const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done) {
@@ -438,7 +435,7 @@ gboolean WebKitEngine::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* deci
         !byUser &&
         webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER &&
         engine->drops_ && engine->drops_->IsLoadOfDrop(target);
-    const bool early = drop || g_str_has_prefix(Lower(target).c_str(), "file:");
+    const bool early = drop || g_str_has_prefix(LowerAscii(target).c_str(), "file:");
     if (early) {
       auto alive = engine->self_;
       const bool cancelled = engine->RaiseEarlyNavigationStarting(target, drop);

@@ -28,7 +28,8 @@ class WebKitRuntime;
 class WebKitEngine : public BrowserEngine {
  public:
   // host: the GtkContainer the view goes in (the host control's widget).
-  WebKitEngine(WebKitRuntime& runtime, GtkWidget* host, BrowserEngineEvents& events);
+  WebKitEngine(WebKitRuntime& runtime, GtkWidget* host, BrowserEngineEvents& events,
+               int navigationAnswerLimitMs);
   ~WebKitEngine() override;
   WebKitEngine(const WebKitEngine&) = delete;
   WebKitEngine& operator=(const WebKitEngine&) = delete;

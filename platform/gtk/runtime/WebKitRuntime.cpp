@@ -49,35 +49,32 @@ std::string MimeTypeOf(const std::string& path) {
 
 constexpr char kSetAsidePrefix[] = "WebKit.old-";
 
-// Nothing a page kept in an earlier run (cookies, local storage, IndexedDB,
-// the disk cache with the server's addresses in it) reaches this one: the
-// data folder is moved aside before the context opens it, and removed on a
-// thread of its own, as a full disk cache takes longer to delete than the
-// first page takes to load. Folders a run ended before removing go too.
-//
-// Two copies of one folder may run side by side (onlyOne=0): the data is the
-// earlier run's only when no other copy uses it now. Each copy holds a shared
-// lock on the folder's lock file for its whole run; the one that gets it
-// alone first is the only user.
-bool NoOtherCopyUses(const std::string& userDataFolder) {
+// Each copy holds a shared lock on the folder's lock file for its whole
+// run; the one that gets it alone first is the only user.
+DataFolderUse UseOfTheFolder(const std::string& userDataFolder) {
   // Never closed: the lock is the process's until it ends.
   std::string problem;
   const int fd = platform::OpenOwnLockFile(userDataFolder + "/WebKit.lock", problem);
   if (!problem.empty()) LogRuntimeEvent(G_LOG_LEVEL_WARNING, "browser-data", problem);
-  // No lock of our own: whoever holds the folder's lock must not keep the
-  // earlier run's data alive, so it goes as if no copy ran.
-  if (fd < 0) return true;
+  if (fd < 0) return DataFolderUse::kUnknown;
   bool alone = flock(fd, LOCK_EX | LOCK_NB) == 0;
   // Another copy's exclusive hold lasts only while it sets its data aside.
   while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
   }
-  return alone;
+  return alone ? DataFolderUse::kAlone : DataFolderUse::kAnotherCopy;
 }
 
-void SetAsideEarlierData(const std::string& userDataFolder, const std::string& dataFolder) {
-  if (!NoOtherCopyUses(userDataFolder)) {
-    LogRuntimeEvent(G_LOG_LEVEL_MESSAGE, "browser-data",
-                    "another copy of this folder runs: its data is kept");
+// The data folder is moved aside before the context opens it, and removed on
+// a thread of its own, as a full disk cache takes longer to delete than the
+// first page takes to load. Folders a run ended before removing go too.
+void SetAsideEarlierData(const std::string& userDataFolder, const std::string& dataFolder,
+                         bool (*setAside)(DataFolderUse use)) {
+  const DataFolderUse use = UseOfTheFolder(userDataFolder);
+  if (setAside == nullptr || !setAside(use)) {
+    if (use == DataFolderUse::kAnotherCopy) {
+      LogRuntimeEvent(G_LOG_LEVEL_MESSAGE, "browser-data",
+                      "another copy of this folder runs: its data is kept");
+    }
     return;
   }
   struct stat info {};
@@ -106,6 +103,9 @@ WebKitRuntime::WebKitRuntime(const RuntimeOptions& options)
     : userDataFolder_(options.userDataFolder),
       extensionsFolder_(options.browserDataFolder + "/" + kWebProcessFolder),
       firstViewCompositing_(options.firstBrowserCompositing),
+      setAsideEarlierData_(options.setAsideEarlierData),
+      printCommandMember_(options.printCommandMember),
+      printCommand_(options.printCommand),
       // Asked now, on a thread of its own: bwrap takes some 40 ms to answer,
       // while the shell makes its windows before the first view needs the answer.
       sandboxProbe_(std::async(std::launch::async, [] { return SandboxUnavailableReason(); })),
@@ -133,7 +133,7 @@ void WebKitRuntime::CreateContext() {
   // Cookies, caches and storage live below the user-data folder, for this
   // run only.
   std::string base = userDataFolder_ + "/WebKit";
-  SetAsideEarlierData(userDataFolder_, base);
+  SetAsideEarlierData(userDataFolder_, base, setAsideEarlierData_);
   g_mkdir_with_parents(base.c_str(), 0700);
   dataManager_ =
       webkit_website_data_manager_new("base-data-directory", (base + "/Data").c_str(),
@@ -206,9 +206,11 @@ WebKitRuntime::~WebKitRuntime() {
 }
 
 std::unique_ptr<BrowserEngine> WebKitRuntime::CreateBrowser(void* nativeHost,
-                                                            BrowserEngineEvents& events) {
+                                                            BrowserEngineEvents& events,
+                                                            const BrowserOptions& options) {
   if (!nativeHost || !GTK_IS_CONTAINER(nativeHost)) return nullptr;
-  return std::make_unique<WebKitEngine>(*this, GTK_WIDGET(nativeHost), events);
+  return std::make_unique<WebKitEngine>(*this, GTK_WIDGET(nativeHost), events,
+                                        options.navigationAnswerLimitMs);
 }
 
 GVariant* WebKitRuntime::AssetHostsVariant() const {
@@ -233,7 +235,8 @@ void WebKitRuntime::InitializeWebProcess(WebKitWebContext* context, gpointer sel
   std::string fonts = std::exchange(runtime->nextProcessFonts_, std::string());
   runtime->nextProcessTookFonts_ = !fonts.empty();
   webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new("(@ass)", runtime->AssetHostsVariant(), fonts.c_str()));
+      context, g_variant_new("(@assss)", runtime->AssetHostsVariant(), fonts.c_str(),
+                             runtime->printCommandMember_.c_str(), runtime->printCommand_.c_str()));
 }
 
 void WebKitRuntime::ServeAsset(WebKitURISchemeRequest* request, gpointer) {

@@ -29,8 +29,8 @@ class WebKitRuntime : public BrowserRuntime {
   // Nothing can fail once the module is loaded: the context is made on demand.
   bool Ready() const override { return true; }
   std::string ErrorText() const override { return {}; }
-  std::unique_ptr<BrowserEngine> CreateBrowser(void* nativeHost,
-                                               BrowserEngineEvents& events) override;
+  std::unique_ptr<BrowserEngine> CreateBrowser(void* nativeHost, BrowserEngineEvents& events,
+                                               const BrowserOptions& options) override;
 
   WebKitWebContext* Context();
   // Whether the first view (the main window's) composites; see RuntimeOptions.
@@ -91,6 +91,9 @@ class WebKitRuntime : public BrowserRuntime {
   std::string userDataFolder_;
   std::string extensionsFolder_;  // the web process extension
   bool firstViewCompositing_ = false;
+  bool (*setAsideEarlierData_)(DataFolderUse use) = nullptr;  // RuntimeOptions'
+  std::string printCommandMember_, printCommand_;             // RuntimeOptions'
+
   WebKitWebsiteDataManager* dataManager_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   std::vector<std::string> assetHosts_;

@@ -32,7 +32,9 @@ constexpr const char* kPingMessage = "station-shell.ping";
 // Runtime to extension, at the start of each web process: "(ass)", the asset
 // hosts (as kAssetHostsMessage) and the fontconfig file the process reads its
 // fonts from ("" for the system's; a print's own fonts, see PrintFonts.h).
-constexpr const char* kInitializationDataType = "(ass)";
+// Then the member and the text of the page message that asks for a print
+// (RuntimeOptions::printCommandMember, printCommand).
+constexpr const char* kInitializationDataType = "(assss)";
 
 // Folder of the extension, below the browser data folder.
 constexpr const char* kWebProcessFolder = "webprocess";

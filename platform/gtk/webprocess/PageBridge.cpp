@@ -72,15 +72,19 @@ GVariant* TextVariant(const char* text) {
   return variant;
 }
 
-// Whether a posted message is the shell's "Print" (as the bridge reads "do").
+// The page message that asks for a print, as the shell handed it in.
+std::string printMember, printCommand;
+
+// Whether a posted message is the one that asks for a print.
 bool IsPrint(JSCContext* context, const char* text) {
+  if (printMember.empty() || printCommand.empty()) return false;
   JSCValue* message = jsc_value_new_from_json(context, text);
   bool print = false;
   if (message && jsc_value_is_object(message)) {
-    JSCValue* command = jsc_value_object_get_property(message, "do");
+    JSCValue* command = jsc_value_object_get_property(message, printMember.c_str());
     if (command && jsc_value_is_string(command)) {
       char* name = jsc_value_to_string(command);
-      print = g_strcmp0(name, "Print") == 0;
+      print = name != nullptr && printCommand == name;
       g_free(name);
     }
     g_clear_object(&command);
@@ -218,7 +222,10 @@ void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 }  // namespace
 
-void InstallPageBridge(WebKitWebExtension* extension) {
+void InstallPageBridge(WebKitWebExtension* extension, const char* printMember,
+                       const char* printCommand) {
+  ::printMember = printMember ? printMember : "";
+  ::printCommand = printCommand ? printCommand : "";
   theExtension = extension;
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(OnWindowObjectCleared), nullptr);

@@ -12,4 +12,8 @@
 // view (see WindowPrint.h).
 #include <webkit2/webkit-web-extension.h>
 
-void InstallPageBridge(WebKitWebExtension* extension);
+// printMember, printCommand: the page message that asks for a print (its
+// member printMember is the text printCommand), as the shell hands them in;
+// null or empty: no message takes a snapshot.
+void InstallPageBridge(WebKitWebExtension* extension, const char* printMember,
+                       const char* printCommand);

@@ -31,12 +31,14 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, GVariant* userData) {
   GVariant* hosts = nullptr;
   const char* fonts = nullptr;
+  const char* printMember = nullptr;
+  const char* printCommand = nullptr;
   if (userData &&
       g_variant_is_of_type(userData, G_VARIANT_TYPE(platform::webkit::kInitializationDataType))) {
-    g_variant_get(userData, "(@as&s)", &hosts, &fonts);
+    g_variant_get(userData, "(@as&s&s&s)", &hosts, &fonts, &printMember, &printCommand);
   }
   UseFontConfiguration(fonts);
-  InstallPageBridge(extension);
+  InstallPageBridge(extension, printMember, printCommand);
   InstallAssetRedirect(extension, hosts);
   InstallLivenessAnswer(extension);
   if (hosts) g_variant_unref(hosts);

@@ -24,33 +24,24 @@ using namespace platform;
 
 // The controls a shell window needs, built before ShellWindow wires them.
 struct FakeLayout : TForm {
-  explicit FakeLayout(std::int32_t number) : TForm(nullptr, "Fake" + std::to_string(number)) {
+  explicit FakeLayout(const std::string& name) : TForm(nullptr, name) {
     SetBounds(0, 0, 800, 600);
     host.Align = TAlign::alClient;
   }
   TWVWindowParent host{this, "host"};
-  TPanel strip{this, "strip"};
-  TPanel maxCell{&strip, "maxCell"};
-  TPanel restoreCell{&strip, "restoreCell"};
-  TImage imgMin{&strip, "imgMin"};
-  TImage imgMax{&maxCell, "imgMax"};
-  TImage imgMax2{&restoreCell, "imgMax2"};
-  TImage imgCls{&strip, "imgCls"};
+  TitleStrip strip{this};
   TWVBrowser browser;
 };
 
 // Records what pages asked of it instead of doing it.
 class FakeWindow : public FakeLayout, public ShellWindow {
  public:
-  FakeWindow(std::int32_t number, ShellWindow* opener)
-      : FakeLayout(number),
-        ShellWindow(Parts{*this, browser, maxCell, restoreCell, imgMin, imgMax, imgMax2, imgCls},
-                    RecoveryPolicy::Plan{}),
-        number_(number),
+  FakeWindow(WindowRole role, ShellWindow* opener, const std::string& name)
+      : FakeLayout(name),
+        ShellWindow(Parts{*this, browser, strip}, RecoveryPolicy::Plan{}, role),
         opener_(opener) {}
 
-  std::int32_t Number() const override { return number_; }
-  std::string LogName() const override { return "fake window " + std::to_string(number_); }
+  std::string LogName() const override { return "fake window " + std::to_string(Number()); }
   ShellWindow* Opener() const override { return opener_; }
   bool Closing() const override { return closes > 0; }
   void CloseForPage() override { ++closes; }
@@ -65,7 +56,6 @@ class FakeWindow : public FakeLayout, public ShellWindow {
   void ShowGiveUpPage() override {}
 
  private:
-  std::int32_t number_;
   ShellWindow* opener_;
 };
 
@@ -80,20 +70,21 @@ class FakeWindowTest : public HeadlessTest {
     Settings().sys.bul = 1;
     Settings().sys.bu = EncodeProtectedText("http://127.0.0.1");
     // Made once the backend is fresh: main window 1, its child 2, that child's child 3.
-    mainWindow_ = std::make_unique<FakeWindow>(1, nullptr);
-    childWindow_ = std::make_unique<FakeWindow>(2, mainWindow_.get());
-    grandchildWindow_ = std::make_unique<FakeWindow>(3, childWindow_.get());
+    mainWindow_ = std::make_unique<FakeWindow>(WindowRole::kMain, nullptr, "FakeMain");
+    childWindow_ = std::make_unique<FakeWindow>(WindowRole::kChild, mainWindow_.get(), "FakeChild");
+    grandchildWindow_ =
+        std::make_unique<FakeWindow>(WindowRole::kChild, childWindow_.get(), "FakeGrandchild");
+    ASSERT_EQ(Child().Number(), 2);
+    ASSERT_EQ(Grandchild().Number(), 3);
     for (FakeWindow* window : {&Main(), &Child(), &Grandchild()}) {
       window->Show();
       ASSERT_TRUE(window->browser.CreateBrowserIn(window->host));
     }
     Headless().RunPending();
-    SetMainWindow(&Main());
     Main().SetMessageHandler(WM_SPEAKTEXT, [this](TMessage&) { mainMessages_.push_back("speak"); });
     Main().SetMessageHandler(WM_GOHOME, [this](TMessage&) { mainMessages_.push_back("home"); });
   }
   void TearDown() override {
-    SetMainWindow(nullptr);
     grandchildWindow_.reset();
     childWindow_.reset();
     mainWindow_.reset();
@@ -152,16 +143,18 @@ TEST_F(FakeWindowTest, WindowCommandsActOnTheSenderAndSpeechAndHomeOnTheMainWind
 }
 
 TEST_F(FakeWindowTest, NothingIsCarriedOutWithoutAMainWindowOrFromAClosingWindow) {
-  SetMainWindow(nullptr);
-  Send(Child(), {{"do", "Min"}});
-  EXPECT_EQ(Child().minimised, 0);
-
-  SetMainWindow(&Main());
   Child().closes = 1;  // its close went ahead
   Send(Child(), {{"do", "Min"}});
   Send(Child(), {{"do", "Home"}});
   EXPECT_EQ(Child().minimised, 0);
   EXPECT_TRUE(mainMessages_.empty());
+  EXPECT_EQ(WindowByNumber(2), nullptr) << "a closing window is not reached by its number";
+
+  Child().closes = 0;
+  mainWindow_.reset();  // the main window is gone: it leaves the table
+  EXPECT_EQ(MainWindow(), nullptr);
+  Send(Child(), {{"do", "Min"}});
+  EXPECT_EQ(Child().minimised, 0);
 }
 
 }  // namespace

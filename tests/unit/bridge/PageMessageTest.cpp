@@ -8,7 +8,7 @@
 #include "bridge/PageMessage.h"
 #include "bridge/Speech.h"
 #include "platform/headless/HeadlessLog.h"
-#include "tests/unit/bridge/BridgeFixture.h"
+#include "tests/unit/support/BridgeFixture.h"
 
 namespace {
 
@@ -139,12 +139,12 @@ TEST_F(PageMessageTest, MaxTogglesTheMainWindow) {
   ASSERT_EQ(Main().WindowState(), TWindowState::wsMaximized);  // as shown
   SendFromMain(R"({"do":"Max"})");
   EXPECT_EQ(Main().WindowState(), TWindowState::wsNormal);
-  EXPECT_TRUE(Main().plMax.Visible);  // the resize handling swapped the cells
-  EXPECT_FALSE(Main().plMax2.Visible);
+  EXPECT_TRUE(Main().strip.plMax.Visible);  // the resize handling swapped the cells
+  EXPECT_FALSE(Main().strip.plMax2.Visible);
   SendFromMain(R"({"do":"Max"})");
   EXPECT_EQ(Main().WindowState(), TWindowState::wsMaximized);
-  EXPECT_FALSE(Main().plMax.Visible);
-  EXPECT_TRUE(Main().plMax2.Visible);
+  EXPECT_FALSE(Main().strip.plMax.Visible);
+  EXPECT_TRUE(Main().strip.plMax2.Visible);
 }
 
 TEST_F(PageMessageTest, MinOfTheMainWindowMinimisesTheApplication) {
@@ -176,11 +176,11 @@ TEST_F(PageMessageTest, MaxAndMinOfAChildActOnThatChildOnly) {
 TEST_F(PageMessageTest, MaxOfAChildSwapsItsMaximiseAndRestoreCells) {
   TFWIN* child = OpenChild({{"bt", "2"}});
   ASSERT_NE(child, nullptr);
-  EXPECT_TRUE(child->plMax.Visible);
-  EXPECT_FALSE(child->plMax2.Visible);
+  EXPECT_TRUE(child->strip.plMax.Visible);
+  EXPECT_FALSE(child->strip.plMax2.Visible);
   SendFrom(*child, R"({"do":"Max"})");
-  EXPECT_FALSE(child->plMax.Visible);
-  EXPECT_TRUE(child->plMax2.Visible);
+  EXPECT_FALSE(child->strip.plMax.Visible);
+  EXPECT_TRUE(child->strip.plMax2.Visible);
   EXPECT_EQ(child->Height, 1040);  // the work area
 }
 

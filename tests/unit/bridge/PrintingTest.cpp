@@ -7,7 +7,7 @@
 
 #include "bridge/Printing.h"
 #include "platform/headless/HeadlessLog.h"
-#include "tests/unit/bridge/BridgeFixture.h"
+#include "tests/unit/support/BridgeFixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bridge/ScriptCallbacks.h"
-#include "tests/unit/bridge/BridgeFixture.h"
+#include "tests/unit/support/BridgeFixture.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ TEST_F(ScriptCallbackTest, NoCallbackWhenTheOpenerIsGone) {
        [](TFWIN& opener) {
          platform::headless::EngineOf(opener.WVBrowser1).SimulateWebMessage(R"({"do":"close"})");
        }},
-      {"by its close glyph", [](TFWIN& opener) { opener.imgCls.FireClick(); }},
+      {"by its close glyph", [](TFWIN& opener) { opener.strip.imgCls.FireClick(); }},
       {"by the window manager", [](TFWIN& opener) { opener.NativeCloseRequested(); }},
   };
   for (const Case& c : cases) {

@@ -7,7 +7,7 @@
 
 #include "bridge/SenderCheck.h"
 #include "platform/browser/BrowserRuntime.h"
-#include "tests/unit/bridge/BridgeFixture.h"
+#include "tests/unit/support/BridgeFixture.h"
 
 namespace {
 

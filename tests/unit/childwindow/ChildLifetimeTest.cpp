@@ -7,7 +7,7 @@
 
 #include "bridge/Speech.h"
 #include "shellwindow/WindowMessages.h"
-#include "tests/unit/bridge/BridgeFixture.h"
+#include "tests/unit/support/BridgeFixture.h"
 #include "tests/unit/support/SmallStack.h"
 
 namespace {
@@ -20,23 +20,23 @@ class ChildLifetimeTest : public BridgeTest {};
 TEST_F(ChildLifetimeTest, GlyphClicksActOnThisWindowOnly) {
   TFWIN* child = OpenChild({{"bt", "3"}});
   ASSERT_NE(child, nullptr);
-  child->imgMax.FireClick();
+  child->strip.imgMax.FireClick();
   EXPECT_EQ(child->WindowState(), TWindowState::wsMaximized);
-  EXPECT_TRUE(child->plMax2.Visible);
-  EXPECT_FALSE(child->plMax.Visible);
-  child->imgMax2.FireClick();
+  EXPECT_TRUE(child->strip.plMax2.Visible);
+  EXPECT_FALSE(child->strip.plMax.Visible);
+  child->strip.imgMax2.FireClick();
   EXPECT_EQ(child->WindowState(), TWindowState::wsNormal);
   EXPECT_EQ(child->Width, 600);
   EXPECT_EQ(child->Height, 800);
-  EXPECT_TRUE(child->plMax.Visible);
-  child->imgMin.FireClick();
+  EXPECT_TRUE(child->strip.plMax.Visible);
+  child->strip.imgMin.FireClick();
   EXPECT_EQ(child->WindowState(), TWindowState::wsMinimized);
   EXPECT_EQ(Headless().applicationMinimized, 0);
   EXPECT_EQ(Main().WindowState(), TWindowState::wsMaximized);
 
   const std::int32_t number = child->Tag;
   const platform::THandle handle = child->Handle();
-  child->imgCls.FireClick();
+  child->strip.imgCls.FireClick();
   EXPECT_FALSE(child->Visible);
   EXPECT_EQ(ChildWindows[number], nullptr);
   Headless().RunPending();
@@ -55,7 +55,7 @@ TEST_F(ChildLifetimeTest, AClosedChildsNumberReachesNothing) {
        [](TFWIN& child) {
          platform::headless::EngineOf(child.WVBrowser1).SimulateWebMessage(R"({"do":"close"})");
        }},
-      {"close glyph", [](TFWIN& child) { child.imgCls.FireClick(); }},
+      {"close glyph", [](TFWIN& child) { child.strip.imgCls.FireClick(); }},
       {"window manager", [](TFWIN& child) { child.NativeCloseRequested(); }},
       {"its owner freed", [](TFWIN& child) { delete child.Owner(); }},
   };
@@ -95,7 +95,7 @@ TEST_F(ChildLifetimeTest, AClosingChildsMessagesAreDropped) {
              .SimulateWebMessage(R"({"do":"close","close":{"ref":1,"val":"'first'"}})");
        },
        1},
-      {"close glyph", [](TFWIN& child) { child.imgCls.FireClick(); }, 0},
+      {"close glyph", [](TFWIN& child) { child.strip.imgCls.FireClick(); }, 0},
       {"window manager", [](TFWIN& child) { child.NativeCloseRequested(); }, 0},
   };
   const std::string later[] = {

@@ -2,7 +2,7 @@
 // for that window and centred on it, each time it opens.
 #include <gtest/gtest.h>
 
-#include "tests/unit/bridge/BridgeFixture.h"
+#include "tests/unit/support/BridgeFixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "platform/headless/HeadlessLog.h"
 #include "shellwindow/Downloads.h"
-#include "tests/unit/bridge/BridgeFixture.h"
+#include "tests/unit/support/BridgeFixture.h"
 #include "tests/unit/support/ScopedEnv.h"
 #include "tests/unit/support/TempFolder.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bridge/NewWindowRequest.h"
-#include "tests/unit/bridge/BridgeFixture.h"
+#include "tests/unit/support/BridgeFixture.h"
 
 namespace {
 
@@ -94,8 +94,8 @@ TEST_F(NewWindowTest, FromAChildTheChildSizesOwnsAndShowsIt) {
   EXPECT_EQ(child->Owner(), requester);
   EXPECT_EQ(child->OpenerNumber, 1);  // its callback goes to the main window
   EXPECT_EQ(child->Caption.Get(), "选择");
-  EXPECT_TRUE(child->plMax.Visible);
-  EXPECT_TRUE(child->plClose.Visible);
+  EXPECT_TRUE(child->strip.plMax.Visible);
+  EXPECT_TRUE(child->strip.plClose.Visible);
   Headless().RunPending();
   EXPECT_EQ(shown, child->Name());
   EXPECT_TRUE(Headless().messageBoxes.empty());

@@ -10,7 +10,7 @@
 #include "platform/headless/HeadlessLog.h"
 #include "shellwindow/PageScripts.h"
 #include "shellwindow/WindowMessages.h"
-#include "tests/unit/bridge/BridgeFixture.h"
+#include "tests/unit/support/BridgeFixture.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST_F(OpenChildWindowTest, UrlWithoutParametersOpensTheDefaultWindow) {
   EXPECT_EQ(child->OpenerNumber, 1);
   EXPECT_EQ(child->Owner(), nullptr);  // the application's
   EXPECT_EQ(child->PagePath, "/");
-  EXPECT_FALSE(child->pl_task.Visible);  // no title-bar buttons
+  EXPECT_FALSE(child->strip.pl_task.Visible);  // no title-bar buttons
   EXPECT_TRUE(child->Panel1.Visible);
   EXPECT_EQ(child->Panel1.Align.Get(), platform::TAlign::alClient);
   EXPECT_EQ(child->Color.Get(), Settings().formBgColor);
@@ -141,13 +141,13 @@ TEST_F(OpenChildWindowTest, TitleBarButtonsFromBt) {
   for (const Case& c : cases) {
     TFWIN* child = OpenChild({{"bt", c.bt}});
     ASSERT_NE(child, nullptr) << c.bt;
-    EXPECT_EQ(child->plMin.Visible.Get(), c.min) << c.bt;
-    EXPECT_EQ(child->plMax.Visible.Get(), c.max) << c.bt;  // normal window: maximise cell
-    EXPECT_FALSE(child->plMax2.Visible.Get()) << c.bt;
-    EXPECT_EQ(child->plClose.Visible.Get(), c.close) << c.bt;
-    EXPECT_EQ(child->pl_task.Visible.Get(), c.min || c.max || c.close) << c.bt;
+    EXPECT_EQ(child->strip.plMin.Visible.Get(), c.min) << c.bt;
+    EXPECT_EQ(child->strip.plMax.Visible.Get(), c.max) << c.bt;  // normal window: maximise cell
+    EXPECT_FALSE(child->strip.plMax2.Visible.Get()) << c.bt;
+    EXPECT_EQ(child->strip.plClose.Visible.Get(), c.close) << c.bt;
+    EXPECT_EQ(child->strip.pl_task.Visible.Get(), c.min || c.max || c.close) << c.bt;
     const int cells = (c.min ? 1 : 0) + (c.max ? 1 : 0) + (c.close ? 1 : 0);
-    EXPECT_EQ(child->pl_task.Width.Get(), 2 + cells * Settings().titlebar.btWidth) << c.bt;
+    EXPECT_EQ(child->strip.pl_task.Width.Get(), 2 + cells * Settings().titlebar.btWidth) << c.bt;
   }
 }
 
@@ -162,13 +162,13 @@ class TitleBarSwitchesTest : public OpenChildWindowTest {
 TEST_F(TitleBarSwitchesTest, AButtonSwitchedOffInTheSettingsStaysHidden) {
   TFWIN* child = OpenChild({{"bt", "3"}});
   ASSERT_NE(child, nullptr);
-  EXPECT_TRUE(child->plMin.Visible);
-  EXPECT_FALSE(child->plMax.Visible);
-  EXPECT_FALSE(child->plMax2.Visible);
-  EXPECT_TRUE(child->plClose.Visible);
+  EXPECT_TRUE(child->strip.plMin.Visible);
+  EXPECT_FALSE(child->strip.plMax.Visible);
+  EXPECT_FALSE(child->strip.plMax2.Visible);
+  EXPECT_TRUE(child->strip.plClose.Visible);
   SendFrom(*child, R"({"do":"Max"})");
-  EXPECT_FALSE(child->plMax.Visible);
-  EXPECT_FALSE(child->plMax2.Visible);
+  EXPECT_FALSE(child->strip.plMax.Visible);
+  EXPECT_FALSE(child->strip.plMax2.Visible);
 }
 
 TEST_F(OpenChildWindowTest, ModalWindowsAreShownByTheSizingWindowsMessage) {

@@ -6,7 +6,7 @@
 
 #include "bridge/NewWindowRequest.h"
 #include "protect/Encode.h"
-#include "tests/unit/bridge/BridgeFixture.h"
+#include "tests/unit/support/BridgeFixture.h"
 
 namespace {
 

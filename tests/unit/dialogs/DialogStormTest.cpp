@@ -9,7 +9,7 @@
 
 #include "platform/headless/HeadlessLog.h"
 #include "shellwindow/DialogStorm.h"
-#include "tests/unit/bridge/BridgeFixture.h"
+#include "tests/unit/support/BridgeFixture.h"
 
 namespace {
 

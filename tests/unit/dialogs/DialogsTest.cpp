@@ -241,8 +241,8 @@ TEST_F(DialogLookTest, TakesFormColourBorderAndStripHeightFromTheSettings) {
     // Buttons keep their distance to the right edge.
     EXPECT_EQ(d.BBCancal.Left, 407 - 12);
     // Centred on the main window.
-    EXPECT_EQ(d.Left, FMain->Left + (FMain->Width - 511) / 2);
-    EXPECT_EQ(d.Top, FMain->Top + (FMain->Height - 295) / 2);
+    EXPECT_EQ(d.Left, FMain()->Left + (FMain()->Width - 511) / 2);
+    EXPECT_EQ(d.Top, FMain()->Top + (FMain()->Height - 295) / 2);
   });
   EXPECT_EQ(showings_, 1);
 }

@@ -74,15 +74,15 @@ TEST(GlyphsTest, LayoutsNameExistingGlyphsWithTheirTags) {
   ExpectPaintableGlyphs(main);
   ExpectPaintableGlyphs(child);
   ExpectPaintableGlyphs(dialog);
-  for (const platform::TImage* glyphs : {&main.imgMin, &child.imgMin}) {
+  for (const platform::TImage* glyphs : {&main.strip.imgMin, &child.strip.imgMin}) {
     EXPECT_EQ(glyphs->Picture.Get(), GlyphPicture("min"));
     EXPECT_EQ(glyphs->Tag, 0);
   }
-  EXPECT_EQ(main.imgMax.Tag, 1);
-  EXPECT_EQ(main.imgMax2.Picture.Get(), GlyphPicture("restore"));
-  EXPECT_EQ(main.imgMax2.Tag, 2);
-  EXPECT_EQ(main.imgCls.Tag, 3);
-  EXPECT_EQ(child.imgCls.Tag, 3);
+  EXPECT_EQ(main.strip.imgMax.Tag, 1);
+  EXPECT_EQ(main.strip.imgMax2.Picture.Get(), GlyphPicture("restore"));
+  EXPECT_EQ(main.strip.imgMax2.Tag, 2);
+  EXPECT_EQ(main.strip.imgCls.Tag, 3);
+  EXPECT_EQ(child.strip.imgCls.Tag, 3);
   EXPECT_EQ(dialog.imgCls.Picture.Get(), GlyphPicture("close"));
   EXPECT_EQ(dialog.imgCls.Tag, 3);
 }

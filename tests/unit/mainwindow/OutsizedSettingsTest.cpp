@@ -8,7 +8,7 @@
 #include <climits>
 #include <string>
 
-#include "tests/unit/bridge/BridgeFixture.h"
+#include "tests/unit/support/BridgeFixture.h"
 
 namespace {
 
@@ -55,14 +55,15 @@ class OutsizedSettingsTest : public BridgeTest, public testing::WithParamInterfa
       EXPECT_LE(std::int64_t{host.Top} + host.Height, form.Height) << where;
     }
     std::int64_t cells = 0;
-    for (const platform::TPanel* cell : {&form.plMin, &form.plMax, &form.plMax2, &form.plClose}) {
+    for (const platform::TPanel* cell :
+         {&form.strip.plMin, &form.strip.plMax, &form.strip.plMax2, &form.strip.plClose}) {
       if (!cell->Visible) continue;
       cells += cell->Width;
       EXPECT_GE(cell->Left, 0) << where << "/" << cell->Name();
-      EXPECT_LE(std::int64_t{cell->Left} + cell->Width, form.pl_task.Width) << where;
+      EXPECT_LE(std::int64_t{cell->Left} + cell->Width, form.strip.pl_task.Width) << where;
     }
-    if (form.pl_task.Visible) {
-      EXPECT_EQ(2 + cells, form.pl_task.Width) << where;
+    if (form.strip.pl_task.Visible) {
+      EXPECT_EQ(2 + cells, form.strip.pl_task.Width) << where;
     }
   }
 };

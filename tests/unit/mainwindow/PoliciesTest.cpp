@@ -111,7 +111,7 @@ TEST_F(CloseTest, RunsIClose_WaitsEightHundredMillisecondsThenEndsTheApplication
 }
 
 TEST_F(CloseTest, CloseGlyphGoesThroughTheSameWait) {
-  Main().imgCls.FireClick();
+  Main().strip.imgCls.FireClick();
   EXPECT_EQ(CloseScripts(), 1);
   EXPECT_TRUE(Open());
   Headless().AdvanceTime(800);
@@ -121,7 +121,7 @@ TEST_F(CloseTest, CloseGlyphGoesThroughTheSameWait) {
 TEST_F(CloseTest, ASecondCloseDuringTheWaitChangesNothing) {
   Main().Close();
   Headless().AdvanceTime(400);
-  Main().imgCls.FireClick();
+  Main().strip.imgCls.FireClick();
   Main().Close();
   EXPECT_EQ(CloseScripts(), 1);
   Headless().AdvanceTime(399);

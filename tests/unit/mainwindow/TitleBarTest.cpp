@@ -20,7 +20,7 @@ int RightEnd(const platform::TControl& control) { return control.Left + control.
 
 TEST_F(MainWindowTest, DefaultStripShowsMinimiseRestoreCloseAtTheTopRight) {
   ASSERT_EQ(Main().WindowState(), TWindowState::wsMaximized);
-  const platform::TPanel& strip = Main().pl_task;
+  const platform::TPanel& strip = Main().strip.pl_task;
   EXPECT_TRUE(strip.Visible);
   EXPECT_EQ(strip.Width, 2 + 3 * 48);
   EXPECT_EQ(strip.Height, 38);
@@ -29,15 +29,15 @@ TEST_F(MainWindowTest, DefaultStripShowsMinimiseRestoreCloseAtTheTopRight) {
   EXPECT_EQ(strip.Color, Settings().titlebar.BgColor);
   EXPECT_FALSE(strip.ParentColor);
 
-  EXPECT_TRUE(Main().plMin.Visible);
-  EXPECT_FALSE(Main().plMax.Visible);
-  EXPECT_TRUE(Main().plMax2.Visible);
-  EXPECT_TRUE(Main().plClose.Visible);
+  EXPECT_TRUE(Main().strip.plMin.Visible);
+  EXPECT_FALSE(Main().strip.plMax.Visible);
+  EXPECT_TRUE(Main().strip.plMax2.Visible);
+  EXPECT_TRUE(Main().strip.plClose.Visible);
   // Left to right: minimise, restore, close, with the 2 spare pixels on the left.
-  EXPECT_EQ(Main().plMin.Left, 2);
-  EXPECT_EQ(Main().plMax2.Left, 50);
-  EXPECT_EQ(Main().plClose.Left, 98);
-  EXPECT_EQ(RightEnd(Main().plClose), strip.Width);
+  EXPECT_EQ(Main().strip.plMin.Left, 2);
+  EXPECT_EQ(Main().strip.plMax2.Left, 50);
+  EXPECT_EQ(Main().strip.plClose.Left, 98);
+  EXPECT_EQ(RightEnd(Main().strip.plClose), strip.Width);
 }
 
 TEST_F(MainWindowTest, CreationAppliesColoursBorderAndSplashFont) {
@@ -59,25 +59,25 @@ TEST_F(MainWindowTest, CreationAppliesColoursBorderAndSplashFont) {
 }
 
 TEST_F(MainWindowTest, RestoreAndMaximiseClicksSwapCellsAndSizes) {
-  Main().imgMax2.FireClick();  // restore
+  Main().strip.imgMax2.FireClick();  // restore
   EXPECT_EQ(Main().WindowState(), TWindowState::wsNormal);
   // Created at the smaller of the settings and the work area, centred on it.
   EXPECT_EQ(Main().BoundsRect(), (platform::TRect{560, 220, 800, 600}));
-  EXPECT_TRUE(Main().plMax.Visible);
-  EXPECT_FALSE(Main().plMax2.Visible);
-  EXPECT_EQ(RightEnd(Main().pl_task), Main().ClientWidth() - 5);
+  EXPECT_TRUE(Main().strip.plMax.Visible);
+  EXPECT_FALSE(Main().strip.plMax2.Visible);
+  EXPECT_EQ(RightEnd(Main().strip.pl_task), Main().ClientWidth() - 5);
 
-  Main().imgMax.FireClick();  // maximise
+  Main().strip.imgMax.FireClick();  // maximise
   EXPECT_EQ(Main().WindowState(), TWindowState::wsMaximized);
   EXPECT_EQ(Main().Width, 1920);
   EXPECT_EQ(Main().Height, 1040);
-  EXPECT_FALSE(Main().plMax.Visible);
-  EXPECT_TRUE(Main().plMax2.Visible);
-  EXPECT_EQ(RightEnd(Main().pl_task), Main().ClientWidth() - 5);
+  EXPECT_FALSE(Main().strip.plMax.Visible);
+  EXPECT_TRUE(Main().strip.plMax2.Visible);
+  EXPECT_EQ(RightEnd(Main().strip.pl_task), Main().ClientWidth() - 5);
 }
 
 TEST_F(MainWindowTest, MinimiseClickMinimisesTheApplication) {
-  Main().imgMin.FireClick();
+  Main().strip.imgMin.FireClick();
   EXPECT_EQ(Headless().applicationMinimized, 1);
 }
 
@@ -85,7 +85,7 @@ TEST_F(MainWindowTest, ASecondLaunchBringsTheMinimisedFamilyBackAndFocusesTheMai
   auto* other = App().CreateForm<platform::TForm>(nullptr, "other");
   other->SetBounds(0, 0, 400, 300);
   other->Show();
-  Main().imgMin.FireClick();
+  Main().strip.imgMin.FireClick();
   Headless().RunPending();
   ASSERT_EQ(Main().WindowState(), TWindowState::wsMinimized);
   ASSERT_EQ(other->WindowState(), TWindowState::wsMinimized);
@@ -104,7 +104,7 @@ TEST_F(MainWindowTest, ASecondLaunchBringsTheMinimisedFamilyBackAndFocusesTheMai
 TEST_F(MainWindowTest, MaximisedHeightNeverExceedsTheWorkArea) {
   EXPECT_EQ(Main().ConstraintsMaxHeight, 1040);
   EXPECT_LE(Main().Height, 1040);
-  Main().imgMax2.FireClick();
+  Main().strip.imgMax2.FireClick();
   Main().Height = 5000;
   EXPECT_EQ(Main().Height, 1040);
 }
@@ -118,14 +118,14 @@ class MainWindowSettingsTest : public ShellTest {
 TEST_F(MainWindowSettingsTest, MaximiseSwitchedOffNeverShowsMaximiseOrRestore) {
   Settings().titlebar.btMax = false;
   StartShell();
-  EXPECT_EQ(Main().pl_task.Width, 2 + 2 * 48);
-  EXPECT_EQ(RightEnd(Main().pl_task), Main().ClientWidth() - 5);
-  EXPECT_TRUE(Main().plMin.Visible);
-  EXPECT_TRUE(Main().plClose.Visible);
+  EXPECT_EQ(Main().strip.pl_task.Width, 2 + 2 * 48);
+  EXPECT_EQ(RightEnd(Main().strip.pl_task), Main().ClientWidth() - 5);
+  EXPECT_TRUE(Main().strip.plMin.Visible);
+  EXPECT_TRUE(Main().strip.plClose.Visible);
   for (TWindowState state : {TWindowState::wsNormal, TWindowState::wsMaximized}) {
     Main().SetWindowState(state);
-    EXPECT_FALSE(Main().plMax.Visible);
-    EXPECT_FALSE(Main().plMax2.Visible);
+    EXPECT_FALSE(Main().strip.plMax.Visible);
+    EXPECT_FALSE(Main().strip.plMax2.Visible);
   }
 }
 
@@ -135,7 +135,7 @@ TEST_F(MainWindowSettingsTest, OversizedMinimumSizeIsLimitedByTheWorkArea) {
   Settings().sys.minHeight = 5000;
   StartShell();
   EXPECT_EQ(Main().Height, 728);  // maximised
-  Main().imgMax2.FireClick();
+  Main().strip.imgMax2.FireClick();
   EXPECT_EQ(Main().Width, 1366);
   EXPECT_EQ(Main().Height, 728);
 }
@@ -152,7 +152,7 @@ TEST_F(MainWindowSettingsTest, RuntimeNotReadyLeavesTheWindowUnmaximisedWithItsM
   EXPECT_EQ(Main().BoundsRect(), (platform::TRect{560, 220, 800, 600}));
   EXPECT_EQ(Main().WVBrowser1.Engine(), nullptr);
   EXPECT_EQ(Headless().sleeps, std::vector<int>(6, 1));
-  EXPECT_TRUE(Main().pl_task.Visible);  // the title-bar buttons still work
+  EXPECT_TRUE(Main().strip.pl_task.Visible);  // the title-bar buttons still work
 }
 
 // A main window that is not maximised when it shows (no browser runtime, or a
@@ -177,14 +177,14 @@ TEST_P(UnmaximisedShowTest, StripHasOneMaximiseCellFromTheStart) {
     StartShell();
   }
   ASSERT_EQ(Main().WindowState(), TWindowState::wsNormal);
-  EXPECT_TRUE(Main().plMin.Visible);
-  EXPECT_TRUE(Main().plMax.Visible);
-  EXPECT_FALSE(Main().plMax2.Visible);
-  EXPECT_TRUE(Main().plClose.Visible);
+  EXPECT_TRUE(Main().strip.plMin.Visible);
+  EXPECT_TRUE(Main().strip.plMax.Visible);
+  EXPECT_FALSE(Main().strip.plMax2.Visible);
+  EXPECT_TRUE(Main().strip.plClose.Visible);
   // Left to right inside the strip, as the maximised window shows them.
-  EXPECT_EQ(Main().plMin.Left, 2);
-  EXPECT_EQ(Main().plMax.Left, 50);
-  EXPECT_EQ(Main().plClose.Left, 98);
+  EXPECT_EQ(Main().strip.plMin.Left, 2);
+  EXPECT_EQ(Main().strip.plMax.Left, 50);
+  EXPECT_EQ(Main().strip.plClose.Left, 98);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shows, UnmaximisedShowTest,
@@ -246,39 +246,39 @@ TEST_F(LayoutTitleBarTest, ShowsTheButtonsThatAreSwitchedOnAndWanted) {
     Settings().titlebar.btClose = c.btClose;
     TFMainLayout form;
     form.Width = 700;
-    form.pl_task.Width = 2;
-    form.pl_task.Left = form.ClientWidth() - 2;
-    LayoutTitleBar(form.pl_task, form.plMin, form.plMax, form.plMax2, form.plClose, c.wanted);
+    form.strip.pl_task.Width = 2;
+    form.strip.pl_task.Left = form.ClientWidth() - 2;
+    LayoutTitleBar(form.strip, c.wanted);
 
     const int shown = c.min + c.max + c.close;
-    EXPECT_EQ(form.pl_task.Width, 2 + shown * 30);
-    EXPECT_EQ(form.pl_task.Visible, shown > 0);
-    EXPECT_EQ(RightEnd(form.pl_task), 700 - 4);
-    EXPECT_EQ(form.pl_task.Top, 1);
-    EXPECT_EQ(form.pl_task.Height, 25);
-    EXPECT_EQ(form.plMin.Visible, c.min);
-    EXPECT_EQ(form.plMax.Visible, c.max);
-    EXPECT_FALSE(form.plMax2.Visible);  // one place: restore shows once maximised
-    EXPECT_EQ(form.plClose.Visible, c.close);
+    EXPECT_EQ(form.strip.pl_task.Width, 2 + shown * 30);
+    EXPECT_EQ(form.strip.pl_task.Visible, shown > 0);
+    EXPECT_EQ(RightEnd(form.strip.pl_task), 700 - 4);
+    EXPECT_EQ(form.strip.pl_task.Top, 1);
+    EXPECT_EQ(form.strip.pl_task.Height, 25);
+    EXPECT_EQ(form.strip.plMin.Visible, c.min);
+    EXPECT_EQ(form.strip.plMax.Visible, c.max);
+    EXPECT_FALSE(form.strip.plMax2.Visible);  // one place: restore shows once maximised
+    EXPECT_EQ(form.strip.plClose.Visible, c.close);
   }
 }
 
 TEST(ToggleMaxButtonsTest, ShowsTheCellForTheStateUnlessBothAreOff) {
   TFMainLayout form;
-  form.plMax.Visible = true;
-  form.plMax2.Visible = true;
-  ToggleMaxButtons(form.plMax, form.plMax2, true);
-  EXPECT_FALSE(form.plMax.Visible);
-  EXPECT_TRUE(form.plMax2.Visible);
-  ToggleMaxButtons(form.plMax, form.plMax2, false);
-  EXPECT_TRUE(form.plMax.Visible);
-  EXPECT_FALSE(form.plMax2.Visible);
+  form.strip.plMax.Visible = true;
+  form.strip.plMax2.Visible = true;
+  ToggleMaxButtons(form.strip, true);
+  EXPECT_FALSE(form.strip.plMax.Visible);
+  EXPECT_TRUE(form.strip.plMax2.Visible);
+  ToggleMaxButtons(form.strip, false);
+  EXPECT_TRUE(form.strip.plMax.Visible);
+  EXPECT_FALSE(form.strip.plMax2.Visible);
 
-  form.plMax.Visible = false;
+  form.strip.plMax.Visible = false;
   for (bool maximised : {true, false}) {
-    ToggleMaxButtons(form.plMax, form.plMax2, maximised);
-    EXPECT_FALSE(form.plMax.Visible);
-    EXPECT_FALSE(form.plMax2.Visible);
+    ToggleMaxButtons(form.strip, maximised);
+    EXPECT_FALSE(form.strip.plMax.Visible);
+    EXPECT_FALSE(form.strip.plMax2.Visible);
   }
 }
 

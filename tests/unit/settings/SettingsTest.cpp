@@ -128,7 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
                 [](auto& s) { EXPECT_TRUE(s.sys.onlyOne); }},
         KeyCase{"CompositingOn", "[sys]\ncompositing=on",
                 [](auto& s) { EXPECT_TRUE(s.sys.compositing); }},
-        KeyCase{"CompositingOff", "[sys]\ncompositing=off",
+        // Off is the default too: only a read "off" (the first of a repeated
+        // key counts) keeps the "on" after it from counting.
+        KeyCase{"CompositingOff", "[sys]\ncompositing=off\ncompositing=on",
                 [](auto& s) { EXPECT_FALSE(s.sys.compositing); }},
         KeyCase{"CompositingCapitalisedIsOff", "[sys]\ncompositing=On",
                 [](auto& s) { EXPECT_FALSE(s.sys.compositing); }},

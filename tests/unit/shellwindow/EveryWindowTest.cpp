@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "platform/headless/HeadlessLog.h"
+#include "shellwindow/AnswerLimit.h"
 #include "shellwindow/PageScripts.h"
 #include "shellwindow/WindowMessages.h"
-#include "tests/unit/bridge/BridgeFixture.h"
+#include "tests/unit/support/BridgeFixture.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ struct Controls {
 };
 template <class Form>
 Controls ControlsOf(Form& f) {
-  return {&f.imgMin, &f.imgMax, &f.imgMax2, &f.imgCls, &f.plMin,
-          &f.plMax,  &f.plMax2, &f.plClose, &f.Panel1};
+  return {&f.strip.imgMin, &f.strip.imgMax, &f.strip.imgMax2, &f.strip.imgCls, &f.strip.plMin,
+          &f.strip.plMax,  &f.strip.plMax2, &f.strip.plClose, &f.Panel1};
 }
 
 class EveryWindowTest : public BridgeTest, public testing::WithParamInterface<Kind> {
@@ -120,6 +121,11 @@ TEST_P(EveryWindowTest, FocusPageGivesTheBrowserTheFocus) {
   PostMessage(Window().Form().Handle(), WM_FOCUSPAGE, 0, 0);
   Headless().RunPending();
   EXPECT_EQ(Engine().focusMoves, std::vector{COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC});
+}
+
+TEST_P(EveryWindowTest, TheBrowserStopsWaitingForASilentServerAtTheLimit) {
+  EXPECT_EQ(Engine().navigationAnswerLimitMs, NavigationAnswerLimitMs());
+  EXPECT_GT(Engine().navigationAnswerLimitMs, 0);
 }
 
 TEST_P(EveryWindowTest, EveryLoadedDocumentGetsTheInjectedScript) {

@@ -74,7 +74,7 @@ TEST_P(BrowserDataFolderTest, IsPrivateToTheUserOrElsewhere) {
   c.prepare(*this);
 
   std::string problems;
-  const std::string folder = PrivateUserDataFolder(kInstance, problems);
+  const std::string folder = PrivateUserDataFolder(platform::UserCacheHome(), kInstance, problems);
 
   const std::string name = std::string("station-shell/") + kInstance;
   switch (c.where) {
@@ -147,7 +147,7 @@ TEST_F(HostileFolders, ALinkedFolderKeepsItsMode) {
   MakeFolder(Shared("station-shell"), 0755);
   fs::create_directory_symlink(Shared("elsewhere"), Shared("station-shell/optstation-shell"));
   std::string problems;
-  PrivateUserDataFolder(kInstance, problems);
+  PrivateUserDataFolder(platform::UserCacheHome(), kInstance, problems);
   EXPECT_EQ(ModeOf(Shared("elsewhere")), 0755u) << "the mode is never set through a link";
 }
 
@@ -156,7 +156,7 @@ TEST_F(HostileFolders, TheHomesCacheIsMadeWhenMissing) {
   ScopedEnv noXdg("XDG_CACHE_HOME", nullptr);
   fs::remove(Home(""));
   std::string problems;
-  EXPECT_EQ(PrivateUserDataFolder(kInstance, problems),
+  EXPECT_EQ(PrivateUserDataFolder(platform::UserCacheHome(), kInstance, problems),
             Home(std::string("station-shell/") + kInstance))
       << problems;
   EXPECT_EQ(ModeOf(home.Path(".cache")), 0700u);

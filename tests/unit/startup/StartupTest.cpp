@@ -14,6 +14,8 @@
 #include "platform/system/InstanceGuard.h"
 #include "platform/system/UserFolders.h"
 #include "settings/Settings.h"
+#include "settings/ShellPaths.h"
+#include "shellwindow/EarlierBrowserData.h"
 #include "tests/unit/startup/ScopedLockFolder.h"
 #include "tests/unit/support/ScopedEnv.h"
 #include "tests/unit/support/TempFolder.h"
@@ -194,7 +196,11 @@ class StartupTest : public ::testing::Test {
       if (platform::GlobalWebView2Loader) {
         userDataFolder = platform::GlobalWebView2Loader->UserDataFolder;
         reRaise = platform::GlobalWebView2Loader->ReRaiseExceptions;
+        setAside = platform::GlobalWebView2Loader->SetAsideEarlierData;
+        printCommand = platform::GlobalWebView2Loader->PrintCommandMember + "=" +
+                       platform::GlobalWebView2Loader->PrintCommand;
       }
+      pathsWhenFormsMade = InstallationPaths();
       auto* main = app.CreateForm<platform::TForm>(nullptr, "FMain");
       main->OnShow = [this](platform::TForm& form) {
         mainShown = true;
@@ -212,6 +218,9 @@ class StartupTest : public ::testing::Test {
   bool reRaise = false;
   std::string titleWhenFormsMade;
   std::string userDataFolder;
+  ShellPaths pathsWhenFormsMade;
+  bool (*setAside)(platform::DataFolderUse) = nullptr;
+  std::string printCommand;  // member=text of the message that takes a print snapshot
 };
 
 TEST_F(StartupTest, MissingLoaderLibraryStopsBeforeTheSettingsAreRead) {
@@ -278,7 +287,11 @@ TEST_F(StartupTest, RunsTheStepsInOrderAndEndsWhenTheMainFormCloses) {
   EXPECT_EQ(titleWhenFormsMade, "检测站收费系统");
   EXPECT_TRUE(loaderReadyWhenFormsMade);
   EXPECT_EQ(userDataFolder, ProgramFolder() + "/CustomCache");
+  EXPECT_EQ(pathsWhenFormsMade.userDataFolder, userDataFolder);
+  EXPECT_EQ(pathsWhenFormsMade.localAssetsFolder, DataFolder() + "/Crashpresd");
   EXPECT_TRUE(reRaise);
+  EXPECT_EQ(setAside, &SetAsideEarlierBrowserData);
+  EXPECT_EQ(printCommand, "do=Print");  // as the bridge reads a print
   EXPECT_TRUE(mainShown);
   EXPECT_EQ(LoggedEventNames(), (std::vector<std::string>{"start", "end"}));
   EXPECT_EQ(platform::GlobalWebView2Loader, nullptr);
@@ -318,6 +331,28 @@ TEST_F(StartupTest, ReadOnlyProgramFolderKeepsTheBrowserDataInTheUsersCache) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);  // the user's cookies are the user's
   EXPECT_EQ(filesOfTheProgram(), before);
   EXPECT_TRUE(mainShown);
+}
+
+// The chosen cache is passed over (a link in place of its folder): the forms
+// see the folder the loader was given, not the one chosen first.
+TEST_F(StartupTest, ADataFolderPassedOverIsNotTheOneHandedOn) {
+  InstallLoaderLibrary();
+  WriteSettings("[sys]\nonlyOne=no\n");
+  TempFolder cacheHome, home, elsewhere;
+  ScopedEnv xdg("XDG_CACHE_HOME", cacheHome.Root().c_str());
+  ScopedEnv homeVariable("HOME", home.Root().c_str());
+  std::filesystem::create_directory_symlink(elsewhere.Root(), cacheHome.Path("station-shell"));
+  const std::string customCache = ProgramFolder() + "/CustomCache";
+  ASSERT_EQ(chmod(customCache.c_str(), 0555), 0);
+
+  EXPECT_EQ(RunShellWith(Executable(), RecordingForms()), 0);
+  ASSERT_EQ(chmod(customCache.c_str(), 0755), 0);
+
+  const std::string used =
+      home.Path(".cache/station-shell/" + PathsFor(ProgramFolder()).instanceName);
+  EXPECT_EQ(userDataFolder, used);
+  EXPECT_EQ(pathsWhenFormsMade.userDataFolder, used);
+  EXPECT_EQ(pathsWhenFormsMade.programFolder, ProgramFolder());
 }
 
 TEST_F(StartupTest, SecondCopyOfTheFolderStopsWithItsMessage) {

@@ -40,13 +40,13 @@ class ShellTest : public HeadlessTest {
 
   // The paths start-up would work out for the temporary installation.
   void SetInstallationPaths() {
-    ShellPaths& paths = InstallationPaths();
-    paths = ShellPaths{};
+    ShellPaths paths;
     paths.programFolder = ProgramFolder();
     paths.userDataFolder = Loader().UserDataFolder;
     paths.browserDataFolder = DataFolder();
     paths.loaderLibraryPath = LoaderPath();
     paths.localAssetsFolder = DataFolder() + "/Crashpresd";
+    ::SetInstallationPaths(paths);
   }
 
   // Changes to the default settings, before the forms are created.
@@ -62,13 +62,13 @@ class ShellTest : public HeadlessTest {
   // shown (FormShow creates the browser) and the browser's creation is run.
   void StartShell() {
     CreateShellForms(App());
-    ASSERT_NE(FMain, nullptr);
+    ASSERT_NE(FMain(), nullptr);
     ASSERT_NE(FMyDialogs, nullptr);
-    FMain->Show();
+    FMain()->Show();
     Headless().RunPending();
   }
 
-  TFMain& Main() { return *FMain; }
+  TFMain& Main() { return *FMain(); }
   TFMyDialogs& Dialogs() { return *FMyDialogs; }
 
   // The headless engine behind a form's WVBrowser1 (TFMain, TFWIN); the

@@ -1,5 +1,7 @@
 #pragma once
-// A fresh temporary folder per test, removed afterwards.
+// A fresh temporary folder, removed with the object: one per unit test, and
+// the fuzz targets' scratch folders (kept in a function-local static, so it
+// goes at exit).
 #include <stdlib.h>
 
 #include <filesystem>

@@ -13,7 +13,7 @@
 #include "platform/headless/HeadlessLog.h"
 #include "shellwindow/PageScripts.h"
 #include "shellwindow/WindowMessages.h"
-#include "tests/unit/bridge/BridgeFixture.h"
+#include "tests/unit/support/BridgeFixture.h"
 
 namespace {
 

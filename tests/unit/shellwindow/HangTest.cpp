@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/headless/HeadlessLog.h"
-#include "tests/unit/bridge/BridgeFixture.h"
+#include "tests/unit/support/BridgeFixture.h"
 
 namespace {
 

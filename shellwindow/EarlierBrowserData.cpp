@@ -1,0 +1,5 @@
+#include "shellwindow/EarlierBrowserData.h"
+
+bool SetAsideEarlierBrowserData(platform::DataFolderUse use) {
+  return use != platform::DataFolderUse::kAnotherCopy;
+}
