@@ -219,9 +219,12 @@ class BenchHandler(demo_server.DemoHandler):
         text = text.replace("https://local.assets/", "/tolls/bench/assets/")
         script = f'<script src="/tolls/bench/driver/driver.js" data-runner="{self.RUNNER}"></script>'
         text = text.replace("</head>", script + "\n</head>", 1)
-        content = text.encode("utf-8")
+        self._send_fresh(text.encode("utf-8"), "text/html; charset=utf-8")
+
+    def _send_fresh(self, content, content_type):
+        """A 200 answer that is never to be stored (each poll asks the server again)."""
         self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(content)))
         self.send_header("Cache-Control", "no-store")
         self.end_headers()
@@ -239,13 +242,7 @@ class BenchHandler(demo_server.DemoHandler):
             except queue.Empty:
                 self._no_content()
                 return True
-            content = json.dumps(command).encode("utf-8")
-            self.send_response(200)
-            self.send_header("Content-Type", "application/json")
-            self.send_header("Content-Length", str(len(content)))
-            self.send_header("Cache-Control", "no-store")
-            self.end_headers()
-            self.wfile.write(content)
+            self._send_fresh(json.dumps(command).encode("utf-8"), "application/json")
             return True
         return super().handle_api(name, method, url, body)
 

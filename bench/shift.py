@@ -67,13 +67,7 @@ class ShiftHandler(bench.BenchHandler):
         path = urllib.parse.urlsplit(self.path).path
         if method == "GET" and path in SHIFT_PATHS:
             self.server.bench.loaded()
-            content = PAGE.read_bytes()
-            self.send_response(200)
-            self.send_header("Content-Type", "text/html; charset=utf-8")
-            self.send_header("Content-Length", str(len(content)))
-            self.send_header("Cache-Control", "no-store")
-            self.end_headers()
-            self.wfile.write(content)
+            self._send_fresh(PAGE.read_bytes(), "text/html; charset=utf-8")
             return
         super()._handle(method)
 
@@ -81,14 +75,9 @@ class ShiftHandler(bench.BenchHandler):
         if name != "fees":
             return super().handle_api(name, method, url, body)
         newest = self.server.bench.polled()
-        content = json.dumps([fee_record(n) for n in range(newest - RECORDS + 1, newest + 1)],
-                             ensure_ascii=False).encode("utf-8")
-        self.send_response(200)
-        self.send_header("Content-Type", "application/json; charset=utf-8")
-        self.send_header("Content-Length", str(len(content)))
-        self.send_header("Cache-Control", "no-store")
-        self.end_headers()
-        self.wfile.write(content)
+        records = [fee_record(n) for n in range(newest - RECORDS + 1, newest + 1)]
+        self._send_fresh(json.dumps(records, ensure_ascii=False).encode("utf-8"),
+                         "application/json; charset=utf-8")
         return True
 
 

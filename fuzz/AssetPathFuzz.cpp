@@ -12,16 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "platform/gtk/runtime/AssetUris.h"
 #include "tests/unit/support/TempFolder.h"
 
 namespace {
 
 using namespace platform::webkit;
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 // A folder of assets beside files that must never be served: a secret next
 // to it, a folder whose name begins with the folder's, and links from inside

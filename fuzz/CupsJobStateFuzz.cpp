@@ -11,17 +11,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/IppAnswer.h"
 #include "platform/browser/PrintAudit.h"
 #include "platform/gtk/runtime/CupsJobStates.h"
-
-namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

@@ -12,16 +12,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/IppAnswer.h"
 #include "platform/gtk/runtime/CupsDestinations.h"
-
-namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ipp_t* answer = fuzz::IppAnswerOf(0, data, size);

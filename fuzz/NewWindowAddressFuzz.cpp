@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "bridge/NewWindowRequest.h"
+#include "fuzz/FuzzCheck.h"
 #include "platform/toolkit/StringList.h"
 #include "protect/Encode.h"
 #include "protect/Origin.h"
@@ -21,10 +22,6 @@
 namespace {
 
 constexpr std::string_view kServer = "http://127.0.0.1:17841/tolls";
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 void Resolve(const std::string& address) {
   const auto params = ResolveNewWindowAddress(address);

@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/FuzzCheck.h"
 #include "platform/system/AsciiText.h"
 #include "protect/Encode.h"
 #include "protect/Origin.h"
@@ -39,10 +40,6 @@
 namespace {
 
 constexpr std::string_view kServer = "http://127.0.0.1:17841/tolls";
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 std::string UpperAscii(std::string_view text) {
   std::string out(text);

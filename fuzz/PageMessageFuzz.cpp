@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "childwindow/uwin.h"
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzShell.h"
 #include "mainwindow/uMain.h"
 #include "platform/headless/HeadlessLog.h"
@@ -40,10 +41,6 @@ constexpr std::size_t kMaxMessages = 16;
 // The server of FuzzShell::ServerSettings, and how its address would show.
 constexpr std::string_view kServer = "http://127.0.0.1:17841/tolls";
 constexpr std::string_view kServerHostAndPort = "127.0.0.1:17841";
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 // The shell sends children to the server's pages only (a page may still
 // navigate itself elsewhere: that is the page's doing, not the shell's).

@@ -14,18 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "platform/gtk/runtime/PrintFonts.h"
 #include "tests/unit/support/TempFolder.h"
 
-namespace {
-
 using namespace platform::webkit;
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
 
 // Input: family lists, one per line, up to an empty line; then the markup.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

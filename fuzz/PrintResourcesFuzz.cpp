@@ -10,18 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "platform/gtk/runtime/PrintResources.h"
 #include "platform/gtk/runtime/PrintSnapshot.h"
 
-namespace {
-
 using namespace platform::webkit;
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
 
 // Input: its first byte picks the budget; the rest is the markup.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

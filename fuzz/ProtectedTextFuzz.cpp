@@ -8,15 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/FuzzCheck.h"
 #include "protect/Encode.h"
 #include "protect/mnulr.h"
 #include "settings/Settings.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool IsDecoderError(const Exception& error) {
   const std::string_view what = error.what();

@@ -8,16 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/FuzzCheck.h"
 #include "platform/system/RunningCopy.h"
 
 namespace {
 
 using platform::ReadRunningCopyRequest;
 using platform::RunningCopyRequest;
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 }  // namespace
 

@@ -8,16 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/FuzzCheck.h"
 #include "settings/ColorText.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "tests/unit/support/TempFolder.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool IsColor(platform::TColor color) { return color == platform::clBtnFace || color <= 0xFFFFFF; }
 

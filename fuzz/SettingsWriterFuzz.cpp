@@ -13,15 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "settings/IniEdit.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool IsBlankOrControl(char c) {
   const auto byte = static_cast<unsigned char>(c);

@@ -9,16 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "platform/toolkit/StringList.h"
 
 namespace {
 
 using platform::SplitDelimited;
 using platform::TDelimiterMode;
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 

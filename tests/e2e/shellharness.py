@@ -112,6 +112,22 @@ def web_processes(pid):
     return processes_named(pid, "WebKitWebProces")
 
 
+def pdf_colors(pdf, colors, resolution=20, tolerance=40, patch=20):
+    """Which of the colours (RGB triples) show on the first page of the PDF, drawn at
+    a low resolution: a colour shows when a patch of at least that many pixels is
+    within the tolerance of it (not a few blended edge pixels)."""
+    with tempfile.TemporaryDirectory() as folder:
+        subprocess.run(["pdftoppm", "-r", str(resolution), "-f", "1", "-l", "1", "-singlefile",
+                        str(pdf), f"{folder}/page"], check=True, timeout=60)
+        image = Image.from_ppm(Path(f"{folder}/page.ppm").read_bytes())
+    counts = {}
+    for i in range(0, len(image.data), 3):
+        pixel = image.data[i:i + 3]
+        counts[pixel] = counts.get(pixel, 0) + 1
+    return {color for color in colors
+            if sum(n for p, n in counts.items() if close_color(tuple(p), color, tolerance)) >= patch}
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))

@@ -9,16 +9,14 @@ import signal
 import socket
 import struct
 import subprocess
-import tempfile
 import threading
 import time
 import unittest
 import zlib
 from pathlib import Path
 
-from shellharness import (CUPS_PDF_PPD, SCREEN, Image, PrivateScheduler, ShellTestCase, SocketService,
-                          close_color,
-                          support_log, wait_until)
+from shellharness import (CUPS_PDF_PPD, SCREEN, PrivateScheduler, ShellTestCase, SocketService,
+                          pdf_colors, support_log, wait_until)
 
 PRINT_FAILED = "打印时出现错误，请检查"
 SPEECH_UNAVAILABLE = "语音服务不可用"
@@ -33,22 +31,6 @@ def default_printer():
 # The second queue of scripts/printer.sh: cups-pdf with an 80 x 200 mm paper as its default.
 RECEIPT_QUEUE = "Receipt"
 MM = 72 / 25.4  # points
-
-
-def pdf_colors(pdf, colors):
-    """Which of the colours (RGB triples) the first page of the PDF shows, drawn at a
-    low resolution (cups-pdf turns text into outlines, so no text can be read back)."""
-    with tempfile.TemporaryDirectory() as folder:
-        subprocess.run(["pdftoppm", "-r", "20", "-f", "1", "-l", "1", "-singlefile", str(pdf),
-                        f"{folder}/page"], check=True, timeout=60)
-        image = Image.from_ppm(Path(f"{folder}/page.ppm").read_bytes())
-    counts = {}
-    for i in range(0, len(image.data), 3):
-        pixel = image.data[i:i + 3]
-        counts[pixel] = counts.get(pixel, 0) + 1
-    # A colour shows when a patch of it does (not a few blended edge pixels).
-    return {color for color in colors
-            if sum(n for p, n in counts.items() if close_color(tuple(p), color, 40)) >= 20}
 
 
 class SilentServer:

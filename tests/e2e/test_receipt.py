@@ -6,11 +6,10 @@ outlines), and poppler's tools read its fonts, text and pixels."""
 
 import struct
 import subprocess
-import tempfile
 import zlib
 from pathlib import Path
 
-from shellharness import Image, PrivateScheduler, ShellTestCase, close_color, wait_until
+from shellharness import PrivateScheduler, ShellTestCase, pdf_colors, wait_until
 
 # A backend that keeps each job's document as it came, in the folder its address
 # names (keep:/folder), as job-<id>.pdf.
@@ -32,6 +31,8 @@ PICTURES = {
     "svg-image.png": (0x80, 0x80, 0x00),    # SVG <image>
     "later.png": (0xF0, 0xD0, 0x00),        # what the seal becomes after a Print
 }
+# The pictures are small patches of plain colour, drawn a little sharper.
+PICTURE_PATCH = dict(resolution=30, tolerance=30, patch=40)
 # The receipt's two web fonts: a @font-face rule and the FontFace API. Each is a
 # font of the machine under a name of its own, so the document names it only when
 # the web font was used.
@@ -103,20 +104,6 @@ def pdf_text(pdf):
     return result.stdout
 
 
-def pdf_colors(pdf, colors):
-    """Which of the colours show as a patch on the first page of the PDF."""
-    with tempfile.TemporaryDirectory() as folder:
-        subprocess.run(["pdftoppm", "-r", "30", "-f", "1", "-l", "1", "-singlefile", str(pdf),
-                        f"{folder}/page"], check=True, timeout=60)
-        image = Image.from_ppm(Path(f"{folder}/page.ppm").read_bytes())
-    counts = {}
-    for i in range(0, len(image.data), 3):
-        pixel = image.data[i:i + 3]
-        counts[pixel] = counts.get(pixel, 0) + 1
-    return {color for color in colors
-            if sum(n for p, n in counts.items() if close_color(tuple(p), color, 30)) >= 40}
-
-
 class ReceiptFidelityTest(ShellTestCase):
 
     def setUp(self):
@@ -181,7 +168,7 @@ class ReceiptFidelityTest(ShellTestCase):
     def test_the_receipt_prints_what_the_screen_shows(self):
         document = self.print_receipt()
         fonts, text = pdf_fonts(document), pdf_text(document)
-        shown = pdf_colors(document, PICTURES.values())
+        shown = pdf_colors(document, PICTURES.values(), **PICTURE_PATCH)
         cases = [
             ("@font-face web font", lambda: self.assertIn("FaceFontPS", fonts)),
             ("FontFace API web font", lambda: self.assertIn("ApiFacePS", fonts)),
@@ -201,7 +188,7 @@ class ReceiptFidelityTest(ShellTestCase):
         document = self.print_receipt("printThenChange")
         self.server.wait_event("changed", 10)
         text = pdf_text(document)
-        shown = pdf_colors(document, [PICTURES["seal.png"], PICTURES["later.png"]])
+        shown = pdf_colors(document, [PICTURES["seal.png"], PICTURES["later.png"]], **PICTURE_PATCH)
         self.assertIn("SHADOW-TEXT", text)
         self.assertNotIn("LATER-TEXT", text)
         self.assertEqual({PICTURES["seal.png"]}, shown, "the seal as it was when the page asked")
