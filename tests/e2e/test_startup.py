@@ -344,6 +344,10 @@ class CloseTest(ShellTestCase):
         server.send("main", "post", msg={"do": "url", "url": {
             "u": "/e2e/child.html?win=c1", "w": 50, "h": 40, "m": 0, "bt": "1", "t": "随主窗口关闭"}})
         self.wait_ready(server, "c1")
+        # Looked for while the process still runs: the child is on screen by its
+        # title, so that its absence after the close says something.
+        wait_until(lambda: self.display.windows(pid=proc.pid, name="随主窗口关闭"), 10,
+                   what="the child window on screen under its title")
         self.display.click(*cell_center(0))
         self.assertEqual(0, self.wait_exit(proc, 20))
         self.assertEqual([], self.display.windows(name="随主窗口关闭"))
