@@ -6,6 +6,7 @@
 
 #include "platform/system/DownloadFiles.h"
 #include "platform/system/Log.h"
+#include "platform/system/Utf8Text.h"
 #include "platform/toolkit/Forms.h"
 #include "platform/toolkit/WindowSystem.h"
 #include "shellwindow/WindowServices.h"
@@ -56,13 +57,6 @@ bool IsControl(long point) { return point < 0x20 || (point >= 0x7F && point <= 0
 bool ChangesDirection(long point) {
   return point == 0x200E || point == 0x200F || point == 0x061C ||
          (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
-}
-
-// Where a UTF-8 text may be cut at or before limit bytes.
-std::size_t CutAt(std::string_view text, std::size_t limit) {
-  if (limit >= text.size()) return text.size();
-  while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80) --limit;
-  return limit;
 }
 
 std::string SchemeOf(std::string_view uri) {
@@ -130,7 +124,7 @@ std::string SafeFileName(std::string_view suggested) {
         dot != std::string::npos && name.size() - dot <= kMostExtensionBytes) {
       extension = name.substr(dot);
     }
-    std::string stem = name.substr(0, CutAt(name, kMostNameBytes - extension.size()));
+    std::string stem = name.substr(0, platform::Utf8CutAt(name, kMostNameBytes - extension.size()));
     // The cut may fall among blanks; the stem's first character is none.
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
     name = stem + extension;

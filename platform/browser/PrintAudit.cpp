@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/system/Utf8Text.h"
+
 namespace platform {
 
 namespace {
@@ -99,12 +101,7 @@ std::string OneLineOfPrinterText(const std::string& text, std::size_t maxBytes) 
     const auto byte = static_cast<unsigned char>(c);
     line += byte < 0x20 || byte == 0x7f ? ' ' : c;
   }
-  if (line.size() > maxBytes) {
-    std::size_t cut = maxBytes;
-    // Back to the first byte of the character the cut falls in.
-    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-    line.resize(cut);
-  }
+  line.resize(Utf8CutAt(line, maxBytes));
   const std::size_t first = line.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return line.substr(first, line.find_last_not_of(' ') - first + 1);
