@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gtk/webprocess/ScriptInstaller.h"
+
 namespace {
 
 using Notes = std::vector<std::pair<std::string, std::string>>;
@@ -60,18 +62,11 @@ std::string JsonString(const std::string& text) {
 
 void InstallFontFaceRecord(JSCContext* mainWorld, std::uint64_t pageId) {
   notesOfPages[pageId].clear();
-  JSCValue* install = jsc_context_evaluate(mainWorld, kFontFaceScript, -1);
   JSCValue* native =
       jsc_value_new_function(mainWorld, nullptr, G_CALLBACK(Note), GSIZE_TO_POINTER(pageId),
                              nullptr, G_TYPE_NONE, 2, G_TYPE_STRING, G_TYPE_STRING);
-  JSCValue* done = jsc_value_function_call(install, JSC_TYPE_VALUE, native, G_TYPE_NONE);
-  if (JSCException* error = jsc_context_get_exception(mainWorld)) {
-    g_warning("FontFace could not be wrapped: %s", jsc_exception_get_message(error));
-    jsc_context_clear_exception(mainWorld);
-  }
-  g_clear_object(&done);
+  CallScriptInstaller(mainWorld, kFontFaceScript, native, "FontFace could not be wrapped");
   g_object_unref(native);
-  g_object_unref(install);
 }
 
 std::string NotedFontFacesJson(std::uint64_t pageId) {

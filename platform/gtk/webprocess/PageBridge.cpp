@@ -7,6 +7,7 @@
 #include "platform/gtk/runtime/WebProcessMessages.h"
 #include "platform/gtk/webprocess/AssetRedirect.h"
 #include "platform/gtk/webprocess/FontFaceRecord.h"
+#include "platform/gtk/webprocess/ScriptInstaller.h"
 #include "platform/gtk/webprocess/WindowPrint.h"
 
 namespace {
@@ -195,20 +196,13 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
                            gpointer) {
   if (!webkit_frame_is_main_frame(frame)) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  JSCValue* install = jsc_context_evaluate(context, kPostMessageScript, -1);
   JSCValue* send = jsc_value_new_function(context, nullptr, G_CALLBACK(Send),
                                           GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr,
                                           G_TYPE_NONE, 1, G_TYPE_STRING);
-  JSCValue* done = jsc_value_function_call(install, JSC_TYPE_VALUE, send, G_TYPE_NONE);
-  if (JSCException* error = jsc_context_get_exception(context)) {
-    g_warning("The page bridge could not be installed: %s", jsc_exception_get_message(error));
-    jsc_context_clear_exception(context);
-  }
+  CallScriptInstaller(context, kPostMessageScript, send, "The page bridge could not be installed");
+  g_object_unref(send);
   InstallWindowPrint(context, RequestPrint, GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
   InstallFontFaceRecord(context, webkit_web_page_get_id(page));
-  g_clear_object(&done);
-  g_object_unref(send);
-  g_object_unref(install);
   g_object_unref(context);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/gtk/webprocess/WindowPrint.h"
 
+#include "platform/gtk/webprocess/ScriptInstaller.h"
+
 namespace {
 
 // Called with the native request function; everything it calls later is
@@ -32,15 +34,8 @@ constexpr const char* kWindowPrintScript = R"JS((function (request) {
 }  // namespace
 
 void InstallWindowPrint(JSCContext* mainWorld, void (*request)(gpointer data), gpointer data) {
-  JSCValue* install = jsc_context_evaluate(mainWorld, kWindowPrintScript, -1);
   JSCValue* native = jsc_value_new_function(mainWorld, nullptr, G_CALLBACK(request), data, nullptr,
                                             G_TYPE_NONE, 0);
-  JSCValue* done = jsc_value_function_call(install, JSC_TYPE_VALUE, native, G_TYPE_NONE);
-  if (JSCException* error = jsc_context_get_exception(mainWorld)) {
-    g_warning("window.print could not be replaced: %s", jsc_exception_get_message(error));
-    jsc_context_clear_exception(mainWorld);
-  }
-  g_clear_object(&done);
+  CallScriptInstaller(mainWorld, kWindowPrintScript, native, "window.print could not be replaced");
   g_object_unref(native);
-  g_object_unref(install);
 }
