@@ -68,6 +68,17 @@ class Image:
                        timeout=30)
 
 
+def end_process(proc, grace=5):
+    """Ends a helper program of the tests: asked to end, killed after grace seconds."""
+    if proc and proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(grace)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 def close_color(a, b, tolerance=8):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
 
@@ -132,13 +143,7 @@ class VirtualDisplay:
 
     def stop(self):
         for proc in (self._wm, self._bus_daemon, self._xvfb):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+            end_process(proc)
         if self._bus_daemon:
             self._bus_daemon.stdout.close()
             self._unmount_below(self._bus_runtime.name)
@@ -326,13 +331,7 @@ class WestonDisplay(VirtualDisplay):
         return self
 
     def stop(self):
-        if self._weston and self._weston.poll() is None:
-            self._weston.terminate()
-            try:
-                self._weston.wait(5)
-            except subprocess.TimeoutExpired:
-                self._weston.kill()
-                self._weston.wait()
+        end_process(self._weston)
         super().stop()
         if self._runtime:
             self._runtime.cleanup()

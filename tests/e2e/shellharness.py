@@ -44,7 +44,7 @@ sys.path.insert(0, str(REPO / "demo"))
 import server as demo_server  # noqa: E402  (demo/server.py)
 import requirements  # noqa: E402
 from displays import (SCREEN, Image, VirtualDisplay, WestonDisplay, close_color,  # noqa: E402,F401
-                      wait_until)
+                      end_process, wait_until)
 from requirements import SYSTEM_PYTHON  # noqa: E402
 
 PROGRAM_DIR = Path(os.environ.get("SHELL_PROGRAM_DIR", REPO / "build" / "station-shell"))
@@ -558,13 +558,7 @@ Layout=
         return self
 
     def stop(self):
-        if self._proc and self._proc.poll() is None:
-            self._proc.terminate()
-            try:
-                self._proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self._proc.kill()
-                self._proc.wait()
+        end_process(self._proc)
         if self._log:
             self._log.close()
 
