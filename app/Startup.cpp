@@ -10,11 +10,13 @@
 #include <string>
 
 #include "platform/browser/BrowserRuntime.h"
+#include "platform/browser/EngineEnvironment.h"
 #include "platform/browser/WVLoader.h"
 #include "platform/system/InstanceGuard.h"
 #include "platform/system/Log.h"
 #include "platform/system/Process.h"
 #include "platform/system/RunningCopy.h"
+#include "platform/system/StartSteps.h"
 #include "platform/system/UserFolders.h"
 #include "settings/Settings.h"
 #include "shellwindow/EarlierBrowserData.h"
@@ -222,7 +224,7 @@ std::unique_ptr<platform::TWVLoader> StartLoader(const ShellPaths& paths) {
   loader->SetAsideEarlierData = &SetAsideEarlierBrowserData;
   loader->PrintCommandMember = kCommandMember;
   loader->PrintCommand = kPrintCommand;
-  loader->StartRuntime();
+  loader->NoteStartStep = &platform::NoteStartStep;
   return loader;
 }
 
@@ -243,8 +245,16 @@ int RunShellWith(const std::string& executablePath, const FormsFactory& createFo
   LogWhereTheDataGoes(chosen, facts);
 
   if (!RuntimeModulePresent(chosen)) return 0;
-  ReadSettingsOrEnd(chosen, application);
-  application.SetTitle(kApplicationTitle);
+  {
+    platform::StartStep step("settings");
+    ReadSettingsOrEnd(chosen, application);
+  }
+  // Still the only thread, and the display not open yet.
+  platform::PrepareBrowserEngine(Settings().sys.compositing);
+  {
+    platform::StartStep step("display");
+    application.SetTitle(kApplicationTitle);
+  }
 
   platform::TNamedMutex instanceGuard;
   const SingleCopy copy = TakeSingleCopyGuard(instanceGuard, chosen);
@@ -255,14 +265,20 @@ int RunShellWith(const std::string& executablePath, const FormsFactory& createFo
   const ShellPaths paths = WithUsableDataFolder(chosen, facts);
   SetInstallationPaths(paths);
   loader = StartLoader(paths);
-
-  createForms(application);
+  {
+    platform::StartStep step("forms");
+    createForms(application);
+  }
 
   const bool guarded = copy == SingleCopy::kGuarded;
   std::unique_ptr<platform::RunningCopyListener> secondLaunches;
   if (guarded)
     secondLaunches = ListenForSecondLaunches(instanceGuard, paths.instanceName, application);
 
+  // The module loads while the main form is realised, and the form's show
+  // opens it. Begun only now: a thread started while the engine's libraries
+  // load waits for them (the forms start the voice's), and so would the forms.
+  loader->StartRuntimeSoon();
   application.Run();
 
   secondLaunches.reset();

@@ -5,8 +5,10 @@
 
 #include "app/Startup.h"
 #include "platform/system/Process.h"
+#include "platform/system/StartSteps.h"
 
 int main(int argc, char** argv) {
+  platform::MarkProgramStart();
   if (AnswerVersionRequest(std::span<const char* const>(argv + 1, argc - 1), std::cout)) return 0;
   // A write to a socket whose peer has gone (the speech service restarting,
   // the print scheduler stopping) fails with EPIPE, which the caller handles;

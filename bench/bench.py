@@ -67,7 +67,7 @@ SYSTEM_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "p
 CHROMIUM = shutil.which("chromium") or ("/usr/bin/chromium" if os.path.exists("/usr/bin/chromium") else None)
 
 # Ratios to the floor (the shell's figure divided by the floor's), except child_mb.
-GOALS = {"start": 0.95, "memory": 0.75, "child_mb": 30.0, "messages": 0.90,
+GOALS = {"start": 0.90, "memory": 0.75, "child_mb": 30.0, "messages": 0.90,
          "scroll_median": 1.0, "scroll_p95": 1.2}
 # The scroll measure: untimed frames first, then timed ones, each `step` pixels on.
 SCROLL_WARMUP_FRAMES = 30
@@ -333,9 +333,12 @@ class BenchServer:
 # -- programs ------------------------------------------------------------------------
 
 class Program:
-    """One kind of program; start() gives a running instance in a fresh folder."""
+    """One kind of program; start() gives a running instance in a fresh folder
+    (with `desk` set, the same program folder and home for every start, as a desk
+    starts it every morning: what the last run left is there each time)."""
 
     name = ""
+    desk = False
     children = True  # opens child windows on the page's "url" message
     messages = True  # carries out "Max" (the drain measure)
     echo = False     # answers {do:"echo"} (the round-trip measure)
@@ -351,10 +354,11 @@ class Program:
     def start(self, run_id):
         folder = self.work / f"{self.name}-{run_id}"
         folder.mkdir(parents=True)
-        home, runtime = folder / "home", folder / "runtime"
-        home.mkdir()
+        kept = self.work / f"{self.name}-desk" if self.desk else folder
+        home, runtime = kept / "home", folder / "runtime"
+        home.mkdir(parents=True, exist_ok=True)
         runtime.mkdir(mode=0o700)
-        argv, cwd = self.command(folder)
+        argv, cwd = self.command(kept)
         t0 = time.monotonic_ns()
         env = self.display.env(
             HOME=str(home), XDG_RUNTIME_DIR=str(runtime), XDG_CONFIG_HOME=str(home / ".config"),
@@ -397,7 +401,8 @@ class Program:
             except ProcessLookupError:
                 pass
         proc.out.close()
-        # Only the program's output is kept; the copies and profiles are large.
+        # Only the program's output is kept; the copies and profiles are large
+        # (a desk's copy stays for the next start, outside this folder).
         for entry in proc.folder.iterdir():
             if entry.is_dir():
                 shutil.rmtree(entry, ignore_errors=True)
@@ -417,17 +422,25 @@ class Floor(Program):
 
 class Shell(Program):
     name = "shell"
+    desk = True
 
-    def __init__(self, display, server, work, program_dir):
+    def __init__(self, display, server, work, program_dir, desk=True):
         super().__init__(display, server, work)
         self.program_dir = Path(program_dir)
+        self.desk = desk
+        # The start-up's steps (its "start-steps" line, a debug line).
+        self.extra_env = {"G_MESSAGES_DEBUG": "station-shell"}
 
     def command(self, folder):
         copy = folder / "station-shell"
+        if not copy.exists():
+            self._copy(copy)
+        return [str(copy / "station-shell")], copy
+
+    def _copy(self, copy):
         shutil.copytree(self.program_dir, copy, symlinks=False)
         if self.server.port != DEFAULT_PORT:
             self._point_at(copy, self.server.address)
-        return [str(copy / "station-shell")], copy
 
     @staticmethod
     def _point_at(copy, address):
@@ -454,19 +467,20 @@ class ShellWithSettings(Shell):
     """The shell with some of its settings changed in its copy (--alt SECTION.KEY=VALUE),
     or another build of it (--other NAME=BUILD), shown beside the shell as built."""
 
-    def __init__(self, display, server, work, program_dir, changes, label=None):
-        super().__init__(display, server, work, program_dir)
+    def __init__(self, display, server, work, program_dir, changes, label=None, desk=True,
+                 env=None):
+        super().__init__(display, server, work, program_dir, desk)
         self.changes = changes
+        self.extra_env.update(env or {})
         self.name = "shell " + (label or " ".join(f"{s}.{k}={v}" for s, k, v in changes))
 
-    def command(self, folder):
-        argv, cwd = super().command(folder)
-        settings = cwd / "CustomCache/EBWebView/WebView2Setting"
+    def _copy(self, copy):
+        super()._copy(copy)
+        settings = copy / "CustomCache/EBWebView/WebView2Setting"
         text = settings.read_text(encoding="utf-8")
         for section, key, value in self.changes:
             text = set_ini_value(text, section, key, value)
         settings.write_text(text, encoding="utf-8")
-        return argv, cwd
 
 
 def set_ini_value(text, section, key, value):
@@ -502,8 +516,8 @@ class ShellEcho(Shell):
     echo = True
     memory = False
 
-    def __init__(self, display, server, work, program_dir, binary):
-        super().__init__(display, server, work, program_dir)
+    def __init__(self, display, server, work, program_dir, binary, desk=True):
+        super().__init__(display, server, work, program_dir, desk)
         self.binary = binary
 
     def command(self, folder):
@@ -525,6 +539,26 @@ class Chromium(Program):
 
 
 # -- one run -------------------------------------------------------------------------
+
+STEPS_LINE = re.compile(r"start-steps: start ([\d.]+)((?:; [\w-]+ [\d.-]+\+[\d.]+)*)")
+
+
+def start_steps(proc):
+    """The shell's start-up steps from its output: {step: (begin, length)} in seconds,
+    the begins from the spawn."""
+    try:
+        text = (proc.folder / "output.txt").read_text(errors="replace")
+    except OSError:
+        return {}
+    found = STEPS_LINE.search(text)
+    if not found:
+        return {}
+    zero = float(found.group(1)) / 1000 - proc.t0  # the program's main() after the spawn
+    steps = {"spawn-to-main": (0.0, zero)}
+    for name, begin, length in re.findall(r"; ([\w-]+) ([\d.-]+)\+([\d.]+)", found.group(2)):
+        steps.setdefault(name, (zero + float(begin) / 1000, float(length) / 1000))
+    return steps
+
 
 def measure(program, run_id, children, messages, reps, echoes):
     """The measures of one start of the program (a dict; 'error' when it failed)."""
@@ -601,6 +635,8 @@ def measure(program, run_id, children, messages, reps, echoes):
         result["error"] = str(error)
     finally:
         program.stop(proc)
+    if isinstance(program, Shell):
+        result["steps"] = start_steps(proc)
     return result
 
 
@@ -712,6 +748,11 @@ def summarise(results, programs):
             "load_finished": median([r.get("load_finished") for r in runs]),
             "scroll_median": median([r.get("scroll_median") for r in runs]),
             "scroll_p95": median([r.get("scroll_p95") for r in runs]),
+            "steps": {name: (median([r["steps"][name][0] for r in runs
+                                     if name in r.get("steps", {})]),
+                             median([r["steps"][name][1] for r in runs
+                                     if name in r.get("steps", {})]))
+                      for name in dict.fromkeys(n for r in runs for n in r.get("steps", {}))},
         }
     return summary
 
@@ -729,11 +770,8 @@ def start_notes(summary):
         before = shell["web_process"] - floor["web_process"]
         after = (shell.get("after_web_process") or 0) - (floor.get("after_web_process") or 0)
         text += (f". Up to the web process's start the shell takes {before * 1000:+.0f} ms against "
-                 "the floor: it builds and shows its window and splash first and starts the web "
-                 "process after the splash's first frame, where the floor starts it with its "
-                 "window; the rest of that part is WebKit's own start in both (its libraries, "
-                 "EGL and the graphics driver). From there to the load event, the web process's "
-                 f"start and the page's load, the shell takes {after * 1000:+.0f} ms")
+                 "the floor (its steps are in the start-up table); from there to the load event, "
+                 f"the web process's start and the page's load, {after * 1000:+.0f} ms")
     return [text]
 
 
@@ -743,6 +781,28 @@ def ratio(a, b):
 
 def verdict(ok):
     return "n/a" if ok is None else ("yes" if ok else "**no**")
+
+
+def start_steps_table(summary):
+    """The shells' start-up steps: when each began after the spawn and how long it took."""
+    shells = [name for name in summary if name == "shell" or name.startswith("shell ")]
+    shells = [name for name in shells if summary[name].get("steps")]
+    if not shells:
+        return []
+    names = list(dict.fromkeys(n for name in shells for n in summary[name]["steps"]))
+    names.sort(key=lambda n: min(summary[s]["steps"][n][0] for s in shells
+                                 if n in summary[s]["steps"]))
+    lines = ["", "Start-up steps of the program's part (medians; when each began after the "
+             "spawn + how long it took, in ms; `frame-wait` is the wait for the splash's first "
+             "frame, `navigate` the moment the page is asked for):", "",
+             "| step | " + " | ".join(shells) + " |", "|---|" + "---|" * len(shells)]
+    for n in names:
+        cells = []
+        for s in shells:
+            begin, length = summary[s]["steps"].get(n, (None, None))
+            cells.append("-" if begin is None else f"{begin * 1000:.0f} +{length * 1000:.1f}")
+        lines.append(f"| {n} | " + " | ".join(cells) + " |")
+    return lines
 
 
 def report_text(summary, splash, results, args, notes):
@@ -772,9 +832,13 @@ def report_text(summary, splash, results, args, notes):
 
     rows = []  # measure, floor, shell, shell/floor, goal, met, others..., chromium
     r = ratio(shell.get("start"), floor.get("start"))
+    met = check(r, GOALS["start"])
+    if met and chrome and chrome.get("start") is not None:
+        met = shell["start"] < chrome["start"]
     rows.append(["start to page loaded (load event at the server)", fmt(floor.get("start"), 3, " s"),
-                 fmt(shell.get("start"), 3, " s"), fmt(r), f"<= {GOALS['start']:.2f}",
-                 verdict(check(r, GOALS["start"]))] + extra("start", 3, " s"))
+                 fmt(shell.get("start"), 3, " s"), fmt(r),
+                 f"<= {GOALS['start']:.2f}" + (", < chromium" if chrome else ""),
+                 verdict(met)] + extra("start", 3, " s"))
     r = ratio(shell.get("web_process"), floor.get("web_process"))
     rows.append(["  of it up to the web process's start (the program's part)",
                  fmt(floor.get("web_process"), 3, " s"), fmt(shell.get("web_process"), 3, " s"),
@@ -826,14 +890,18 @@ def report_text(summary, splash, results, args, notes):
                  fmt(shell.get("scroll_p95"), 1, " ms"), fmt(r), f"<= {GOALS['scroll_p95']:.2f}",
                  verdict(check(r, GOALS["scroll_p95"]))] + extra("scroll_p95", 1, " ms"))
     if splash:
-        good = [x for x in splash if x.get("splash") is not None and x.get("web_process") is not None]
-        before = len(good) == len(splash) and all(x["splash"] < x["web_process"] for x in good)
+        # The engine is up when it asks for the page; its processes start while
+        # the splash is drawn.
+        good = [x for x in splash if x.get("splash") is not None and x.get("page_request") is not None]
+        before = len(good) == len(splash) and all(x["splash"] < x["page_request"] for x in good)
         splash_at = median([x.get("splash") for x in splash])
         web_at = median([x.get("web_process") for x in splash])
         network_at = median([x.get("network_process") for x in splash])
-        rows.append(["splash on screen before the web engine is up", "-",
+        request_at = median([x.get("page_request") for x in splash])
+        rows.append(["splash on screen before the web engine is up (asks for the page)", "-",
                      f"splash {fmt(splash_at, 3, ' s')}; network process {fmt(network_at, 3, ' s')}, "
-                     f"web process {fmt(web_at, 3, ' s')}", "-", "before", verdict(before)] + none())
+                     f"web process {fmt(web_at, 3, ' s')}, page request {fmt(request_at, 3, ' s')}",
+                     "-", "before", verdict(before)] + none())
 
     head = ["measure", "floor", "shell", "shell / floor", "goal", "met"] + others
     if chrome:
@@ -846,6 +914,7 @@ def report_text(summary, splash, results, args, notes):
              "rotating order; medians of the runs. Times from the spawn; memory 2 s after the load.", "",
              "| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
     lines += ["| " + " | ".join(row) + " |" for row in rows]
+    lines += start_steps_table(summary)
 
     lines += ["", "## Details", ""]
     for name, x in summary.items():
@@ -879,7 +948,7 @@ def report_text(summary, splash, results, args, notes):
     lines += ["", "Every run:", "", "```"]
     for r in results:
         shown = {k: (round(v, 3) if isinstance(v, float) else v) for k, v in r.items()
-                 if not k.startswith("parts") and k != "drain"}
+                 if not k.startswith("parts") and k not in ("drain", "steps")}
         if "drain" in r:
             shown["drain_none_ms"] = [round(v) for v in r["drain"]["none"]]
             shown["drain_full_ms"] = [round(v) for v in r["drain"]["full"]]
@@ -914,6 +983,11 @@ def main(argv=None):
                         help="also run the shell of another build folder (the landed one, say) "
                              "in a column named NAME")
     parser.add_argument("--no-scroll", action="store_true", help="leave out the scroll measure")
+    parser.add_argument("--fresh-copies", action="store_true",
+                        help="a fresh copy of the shell for every start (default: one copy per "
+                             "column, started again and again as on a desk)")
+    parser.add_argument("--no-sandbox-column", action="store_true",
+                        help="leave out the shell without WebKit's sandbox")
     parser.add_argument("--out", help="results file (markdown); default BUILD/bench/results.md")
     args = parser.parse_args(argv)
 
@@ -961,20 +1035,26 @@ def main(argv=None):
     if server.port != DEFAULT_PORT:
         notes.append(f"server on port {server.port}: the shell copies' settings were pointed at it "
                      "(bul=4, the whole address protected)")
+    desk = not args.fresh_copies
     makers = {
         "floor": lambda: Floor(display, server, work, floor_binary),
-        "shell": lambda: Shell(display, server, work, shell_dir),
-        "shell-echo": lambda: ShellEcho(display, server, work, shell_dir, echo_binary),
+        "shell": lambda: Shell(display, server, work, shell_dir, desk),
+        "shell-echo": lambda: ShellEcho(display, server, work, shell_dir, echo_binary, desk),
         "chromium": lambda: Chromium(display, server, work),
     }
     programs = [makers[name]() for name in wanted]
     if changes:
         programs.insert(programs.index(next(p for p in programs if p.name == "shell")) + 1
                         if any(p.name == "shell" for p in programs) else len(programs),
-                        ShellWithSettings(display, server, work, shell_dir, changes))
+                        ShellWithSettings(display, server, work, shell_dir, changes, desk=desk))
     for label, program_dir in others:
         programs.insert(len([p for p in programs if p.name in ("floor", "shell")]) or len(programs),
-                        ShellWithSettings(display, server, work, program_dir, [], label))
+                        ShellWithSettings(display, server, work, program_dir, [], label, desk))
+    if "shell" in wanted and not args.no_sandbox_column:
+        # WebKit's sandbox's own cost: the same shell with WebKit's switch to leave it off.
+        programs.insert(programs.index(next(p for p in programs if p.name == "shell")) + 1,
+                        ShellWithSettings(display, server, work, shell_dir, [], "no sandbox", desk,
+                                          {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1"}))
     log(f"display {display.name}, server {server.address}, work folder {work}")
     results, splash = [], []
     try:

@@ -7,6 +7,7 @@
 #include "platform/browser/WVLoader.h"
 #include "platform/system/Log.h"
 #include "platform/system/Process.h"
+#include "platform/system/StartSteps.h"
 #include "protect/mnulr.h"
 #include "settings/Settings.h"
 #include "settings/ShellPaths.h"
@@ -85,6 +86,7 @@ void TFMain::FormCreate(TForm&) {
   ConstraintsMaxHeight = workArea.Height;
 
   try {
+    platform::StartStep step("voice");
     Voice = CreateOleObject("SAPI.SpVoice");
   } catch (const std::exception& error) {
     // Reported once; the window opens without a voice.
@@ -93,6 +95,7 @@ void TFMain::FormCreate(TForm&) {
 }
 
 void TFMain::FormShow(TForm&) {
+  platform::StartStep step("show");
   // The environment is normally ready long before the window shows; the
   // polls give it a last few milliseconds, without handling any message.
   bool ready = false;
@@ -162,8 +165,14 @@ void TFMain::NavigateTo(const std::string& address) { WVBrowser1.Navigate(addres
 void TFMain::WVBrowser1AfterCreated(TWVBrowser&) {
   const ShellSettings& settings = Settings();
   WVBrowser1.SetUserAgent(kShellUserAgent);
-  WithDecodedAddress([this](const std::string& address) { NavigateTo(address); }, settings.sys.bul,
-                     settings.sys.bu);
+  {
+    platform::StartStep step("address");
+    WithDecodedAddress([this](const std::string& address) { NavigateTo(address); },
+                       settings.sys.bul, settings.sys.bu);
+  }
+  const std::int64_t asked = platform::MonotonicNs();
+  platform::NoteStartStep("navigate", asked, asked);
+  platform::LogStartSteps();
   PrepareBrowser();
   WVBrowser1.ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS_BROWSING_HISTORY);
   WVBrowser1.ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS_COOKIES);

@@ -15,6 +15,7 @@ TWVLoader::~TWVLoader() {
 }
 
 bool TWVLoader::StartRuntime() {
+  startPending_ = false;
   if (runtime_) return RuntimeReady();
   auto addError = [this](const std::string& text) {
     if (text.empty()) return;
@@ -27,7 +28,8 @@ bool TWVLoader::StartRuntime() {
   }
   std::string error;
   RuntimeOptions options{UserDataFolder,      FolderOf(LoaderDllPath), FirstBrowserCompositing,
-                         SetAsideEarlierData, PrintCommandMember,      PrintCommand};
+                         SetAsideEarlierData, PrintCommandMember,      PrintCommand,
+                         NoteStartStep};
   runtime_ = Backend().OpenBrowserRuntime(LoaderDllPath, options, error);
   if (!runtime_) {
     addError(error.empty() ? "The browser runtime could not be opened." : error);
@@ -36,9 +38,28 @@ bool TWVLoader::StartRuntime() {
   return RuntimeReady();
 }
 
-bool TWVLoader::RuntimeReady() const { return runtime_ && runtime_->Ready(); }
+void TWVLoader::StartRuntimeSoon() {
+  if (runtime_ || startPending_) return;
+  startPending_ = true;
+  if (FileExists(LoaderDllPath)) Backend().PreloadBrowserRuntime(LoaderDllPath);
+}
 
-std::string TWVLoader::LoaderErrorText() const {
+void TWVLoader::FinishStartSoon() {
+  if (startPending_) StartRuntime();
+}
+
+bool TWVLoader::RuntimeReady() {
+  FinishStartSoon();
+  return runtime_ && runtime_->Ready();
+}
+
+BrowserRuntime* TWVLoader::Runtime() {
+  FinishStartSoon();
+  return runtime_.get();
+}
+
+std::string TWVLoader::LoaderErrorText() {
+  FinishStartSoon();
   std::string text = errors_;
   if (runtime_) {
     std::string runtimeErrors = runtime_->ErrorText();

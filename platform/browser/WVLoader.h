@@ -26,15 +26,27 @@ class TWVLoader {
   // The shell's own too: RuntimeOptions::printCommandMember, printCommand.
   std::string PrintCommandMember;
   std::string PrintCommand;
+  // See RuntimeOptions::noteStartStep.
+  void (*NoteStartStep)(std::string_view step, std::int64_t beginNs, std::int64_t endNs) = nullptr;
 
   // Opens the runtime module and creates the shared environment. Answers
   // whether the environment is ready; errors are collected for LoaderErrorText.
   bool StartRuntime();
-  bool RuntimeReady() const;
-  std::string LoaderErrorText() const;
-  BrowserRuntime* Runtime() const { return runtime_.get(); }
+  // Starts the open without waiting for it: the module loads in the
+  // background (WindowSystem::PreloadBrowserRuntime) while the forms are
+  // made, and the environment is created on the user-interface thread when it
+  // is first asked for (RuntimeReady, Runtime, LoaderErrorText), normally by
+  // the first form that shows.
+  void StartRuntimeSoon();
+  // (Not const: a start begun with StartRuntimeSoon ends at the first question.)
+  bool RuntimeReady();
+  std::string LoaderErrorText();
+  BrowserRuntime* Runtime();
 
  private:
+  void FinishStartSoon();
+
+  bool startPending_ = false;
   std::unique_ptr<BrowserRuntime> runtime_;
   std::string errors_;
 };

@@ -12,6 +12,7 @@
 #include "platform/gtk/NativeForm.h"
 #include "platform/gtk/RuntimeModule.h"
 #include "platform/gtk/SpeechVoice.h"
+#include "platform/system/StartSteps.h"
 #include "platform/toolkit/Automation.h"
 
 namespace platform {
@@ -378,9 +379,17 @@ std::unique_ptr<IAutomationObject> GtkBackend::CreateOleObject(const std::string
   throw EOleError("Invalid class string: " + progId);
 }
 
+void GtkBackend::PreloadBrowserRuntime(const std::string& modulePath) {
+  if (!preload_) preload_ = std::make_unique<RuntimePreload>(modulePath);
+}
+
 std::unique_ptr<BrowserRuntime> GtkBackend::OpenBrowserRuntime(const std::string& modulePath,
                                                                const RuntimeOptions& options,
                                                                std::string& error) {
+  {
+    StartStep step("module-preload-wait");
+    preload_.reset();  // the rest of the load, when it has not ended yet
+  }
   return OpenRuntimeModule(modulePath, options, error);
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/gtk/RuntimePreload.h"
 #include "platform/toolkit/WindowSystem.h"
 
 namespace platform::gtk {
@@ -52,11 +53,13 @@ class GtkBackend : public WindowSystem {
   std::int64_t TickCount() override;
 
   std::unique_ptr<IAutomationObject> CreateOleObject(const std::string& progId) override;
+  void PreloadBrowserRuntime(const std::string& modulePath) override;
   std::unique_ptr<BrowserRuntime> OpenBrowserRuntime(const std::string& modulePath,
                                                      const RuntimeOptions& options,
                                                      std::string& error) override;
 
  private:
+  std::unique_ptr<RuntimePreload> preload_;
   NativeForm* NativeOf(const TForm& form) const;
   // The shell window the user is working in (for owners of dialogs), if any.
   GtkWindow* ActiveWindow(const TForm* except) const;

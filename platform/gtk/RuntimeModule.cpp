@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "platform/system/StartSteps.h"
+
 namespace platform::gtk {
 
 std::unique_ptr<BrowserRuntime> OpenRuntimeModule(const std::string& modulePath,
@@ -9,7 +11,11 @@ std::unique_ptr<BrowserRuntime> OpenRuntimeModule(const std::string& modulePath,
                                                   std::string& error) {
   // Never closed: the runtime's objects and the GLib types it registers must
   // outlive every browser, up to the end of the process.
-  void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* module = nullptr;
+  {
+    StartStep step("module-open");
+    module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
   if (!module) {
     const char* reason = dlerror();
     error = reason ? reason : "The runtime module could not be opened: " + modulePath;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/system/StartSteps.h"
 #include "platform/toolkit/Layout.h"
 #include "platform/toolkit/WindowSystem.h"
 
@@ -127,6 +128,7 @@ void TForm::Realize() {
 
 void TForm::Show() {
   if (!realized_) {
+    platform::StartStep step("realize");
     Realize();
   } else if (!shown_ && PopupParent()) {
     CenterOnPlacement();  // on the window it now opens for; the backend places it when shown

@@ -96,6 +96,9 @@ class WindowSystem {
   // Creates an automation object by its program identifier; throws
   // std::runtime_error when the class cannot be created.
   virtual std::unique_ptr<IAutomationObject> CreateOleObject(const std::string& progId) = 0;
+  // Starts loading the browser runtime module at modulePath in the
+  // background, so that OpenBrowserRuntime finds it loaded. Nothing by default.
+  virtual void PreloadBrowserRuntime(const std::string& modulePath) { (void)modulePath; }
   // Opens the browser runtime module at modulePath; null with error set when
   // it cannot be opened.
   virtual std::unique_ptr<BrowserRuntime> OpenBrowserRuntime(const std::string& modulePath,

@@ -32,55 +32,6 @@ ErrorDomain DomainOf(const GError* error) {
   return ErrorDomain::Other;
 }
 
-// The longest a new view waits for its window's frame (a window shown
-// minimised, say, draws none).
-constexpr guint kFrameWaitMs = 200;
-
-// Runs task from the loop once the window holding widget has drawn its next
-// frame, or after kFrameWaitMs, or at once when that window is not shown.
-// Views are made this way so that a window is on screen (the splash panel
-// first of all) before WebKit starts a web process for it.
-void RunAfterNextFrame(GtkWidget* widget, std::function<void()> task) {
-  GtkWidget* window = gtk_widget_get_toplevel(widget);
-  if (!gtk_widget_is_toplevel(window) || !gtk_widget_get_visible(window)) {
-    RunLater(std::move(task));
-    return;
-  }
-  struct Waiter {
-    std::function<void()> task;
-    GtkWidget* window;  // nulled when the window goes first
-    gulong drawn = 0;
-    guint timer = 0;
-    static void Finish(Waiter* waiter) {
-      if (waiter->window) {
-        g_signal_handler_disconnect(waiter->window, waiter->drawn);
-        g_object_remove_weak_pointer(G_OBJECT(waiter->window),
-                                     reinterpret_cast<gpointer*>(&waiter->window));
-      }
-      if (waiter->timer) g_source_remove(waiter->timer);
-      RunLater(std::move(waiter->task));
-      delete waiter;
-    }
-  };
-  auto* waiter = new Waiter{std::move(task), window};
-  g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&waiter->window));
-  waiter->drawn = g_signal_connect_after(
-      window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
-        Waiter::Finish(static_cast<Waiter*>(data));
-        return FALSE;
-      }),
-      waiter);
-  waiter->timer = g_timeout_add(
-      kFrameWaitMs,
-      +[](gpointer data) -> gboolean {
-        auto* waiter = static_cast<Waiter*>(data);
-        waiter->timer = 0;  // this source ends by returning
-        Waiter::Finish(waiter);
-        return G_SOURCE_REMOVE;
-      },
-      waiter);
-}
-
 // WebKit's context menu as WebView2's item collection.
 class ContextMenuItems : public TCoreWebView2ContextMenuItemCollection {
  public:
@@ -110,22 +61,33 @@ WebKitEngine::WebKitEngine(WebKitRuntime& runtime, GtkWidget* host, BrowserEngin
                               [this] { webkit_web_view_stop_loading(view_); });
   // Scripts may open windows without a user gesture, as in WebView2; the
   // shell decides what opens (the create signal never gets a view).
-  settings_ = webkit_settings_new_with_settings("javascript-can-open-windows-automatically", TRUE,
-                                                "enable-developer-extras", TRUE, nullptr);
+  {
+    // The first one is WebKit's own start.
+    WebKitRuntime::StartStep step(runtime_, "engine-settings");
+    settings_ = webkit_settings_new_with_settings("javascript-can-open-windows-automatically", TRUE,
+                                                  "enable-developer-extras", TRUE, nullptr);
+  }
 
-  // WebView2 reports its controller from the loop, never inside the create
-  // call; the view is made there too, after the window's frame (and never
-  // while WebKit waits in a "create" signal, as a new-window request opens a
-  // child window).
+  // The view is made at once, so that WebKit starts its network and web
+  // processes while the window's first frame (the splash) is drawn; never
+  // while WebKit waits in a "create" signal, as a new-window request opens
+  // a child window: that one is made from the loop. WebView2 reports its
+  // controller from the loop, never inside the create call.
   std::weak_ptr<WebKitEngine*> weak = self_;
-  RunAfterNextFrame(host_, [weak] {
-    auto alive = weak.lock();
-    if (!alive || !*alive) return;
-    Guarded("EngineCreated", [&] {
-      (*alive)->CreateView();
-      (*alive)->events_.EngineCreated();
-    });
-  });
+  const bool now = !runtime_.InsideNewWindowRequest();
+  if (now) CreateView();
+  // Ahead of the window's own events and frame: the page is asked for as
+  // soon as the browser is there.
+  RunLater(
+      [weak, now] {
+        auto alive = weak.lock();
+        if (!alive || !*alive) return;
+        Guarded("EngineCreated", [&] {
+          if (!now) (*alive)->CreateView();
+          (*alive)->events_.EngineCreated();
+        });
+      },
+      G_PRIORITY_HIGH);
 }
 
 void WebKitEngine::CreateView() {
@@ -143,6 +105,7 @@ void WebKitEngine::CreateView() {
     webkit_settings_set_hardware_acceleration_policy(settings_,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
+  WebKitRuntime::StartStep step(runtime_, "view");
   if (related) {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
                                          settings_, nullptr));

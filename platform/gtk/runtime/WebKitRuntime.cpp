@@ -14,6 +14,7 @@
 
 #include "platform/gtk/runtime/AssetUris.h"
 #include "platform/gtk/runtime/DownloadRunner.h"
+#include "platform/gtk/runtime/GraphicsWarmup.h"
 #include "platform/gtk/runtime/MemoryLimits.h"
 #include "platform/gtk/runtime/PrintFonts.h"
 #include "platform/gtk/runtime/PrintJobWatch.h"
@@ -106,9 +107,10 @@ WebKitRuntime::WebKitRuntime(const RuntimeOptions& options)
       setAsideEarlierData_(options.setAsideEarlierData),
       printCommandMember_(options.printCommandMember),
       printCommand_(options.printCommand),
-      // Asked now, on a thread of its own: bwrap takes some 40 ms to answer,
-      // while the shell makes its windows before the first view needs the answer.
-      sandboxProbe_(std::async(std::launch::async, [] { return SandboxUnavailableReason(); })),
+      noteStartStep_(options.noteStartStep),
+      // Asked on a thread of its own (bwrap takes some 40 ms to answer), at the
+      // latest now: the first view waits for the answer.
+      sandboxProbe_(SandboxProbe()),
       printFilter_(userDataFolder_ + "/PrintFilter") {
   struct stat info {};
   if (stat(extensionsFolder_.c_str(), &info) != 0) {
@@ -133,7 +135,11 @@ void WebKitRuntime::CreateContext() {
   // Cookies, caches and storage live below the user-data folder, for this
   // run only.
   std::string base = userDataFolder_ + "/WebKit";
-  SetAsideEarlierData(userDataFolder_, base, setAsideEarlierData_);
+  {
+    StartStep step(*this, "set-aside");
+    SetAsideEarlierData(userDataFolder_, base, setAsideEarlierData_);
+  }
+  StartStep step(*this, "context");
   g_mkdir_with_parents(base.c_str(), 0700);
   dataManager_ =
       webkit_website_data_manager_new("base-data-directory", (base + "/Data").c_str(),
@@ -183,7 +189,11 @@ void WebKitRuntime::EnableSandbox() {
   // print below this one.
   std::string printFonts = userDataFolder_ + "/PrintFonts";
   if (g_mkdir_with_parents(printFonts.c_str(), 0700) == 0) SetPrintFontsParent(printFonts);
-  std::string reason = sandboxProbe_.get();
+  std::string reason;
+  {
+    StartStep step(*this, "sandbox-probe-wait");
+    reason = sandboxProbe_.get();
+  }
   if (!reason.empty()) {
     LogRuntimeEvent(G_LOG_LEVEL_WARNING, "web-sandbox", "off: " + reason);
     return;
@@ -285,6 +295,13 @@ void WebKitRuntime::ServeAsset(WebKitURISchemeRequest* request, gpointer) {
 }
 
 }  // namespace platform::webkit
+
+// Runs on the program's preload thread once the module is loaded
+// (platform/browser/RuntimePreload.h): the sandbox's probe starts there.
+extern "C" __attribute__((visibility("default"))) void StationShellPrepareRuntime() {
+  platform::webkit::SandboxProbe();
+  platform::webkit::LoadGraphicsDriverAhead();
+}
 
 // The module's entry point, looked up by name by the loader.
 extern "C" __attribute__((visibility("default"))) platform::BrowserRuntime*

@@ -7,15 +7,18 @@
 // runs on the user-interface thread.
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/browser/BrowserRuntime.h"
 #include "platform/gtk/runtime/PrintViewFilter.h"
 #include "platform/gtk/runtime/SilentPrint.h"
+#include "platform/system/StartSteps.h"
 
 namespace platform::webkit {
 
@@ -68,6 +71,27 @@ class WebKitRuntime : public BrowserRuntime {
   };
   bool InsideNewWindowRequest() const { return newWindowRequests_ > 0; }
 
+  // A step of the start-up, noted in the program's record of them
+  // (platform/system/StartSteps.h) from its construction to its end.
+  class StartStep {
+   public:
+    StartStep(const WebKitRuntime& runtime, std::string_view step)
+        : note_(runtime.noteStartStep_), step_(step), begin_(MonotonicNs()) {}
+    ~StartStep() {
+      if (note_) note_(step_, begin_, MonotonicNs());
+    }
+    StartStep(const StartStep&) = delete;
+    StartStep& operator=(const StartStep&) = delete;
+
+   private:
+    void (*note_)(std::string_view, std::int64_t, std::int64_t);
+    std::string_view step_;
+    std::int64_t begin_;
+  };
+  void NoteStartStep(std::string_view step, std::int64_t beginNs, std::int64_t endNs) const {
+    if (noteStartStep_) noteStartStep_(step, beginNs, endNs);
+  }
+
   // Calls `start` (which makes a view that starts a web process of its own)
   // with the next web process started reading its fonts from the fontconfig
   // file `fontsConfig`. Whether a process took them: WebKit may have had one
@@ -93,6 +117,8 @@ class WebKitRuntime : public BrowserRuntime {
   bool firstViewCompositing_ = false;
   bool (*setAsideEarlierData_)(DataFolderUse use) = nullptr;  // RuntimeOptions'
   std::string printCommandMember_, printCommand_;             // RuntimeOptions'
+  void (*noteStartStep_)(std::string_view, std::int64_t,
+                         std::int64_t) = nullptr;  // RuntimeOptions'
 
   WebKitWebsiteDataManager* dataManager_ = nullptr;
   WebKitWebContext* context_ = nullptr;
@@ -101,7 +127,7 @@ class WebKitRuntime : public BrowserRuntime {
   int newWindowRequests_ = 0;
   std::string nextProcessFonts_;
   bool nextProcessTookFonts_ = false;
-  std::future<std::string> sandboxProbe_;
+  std::shared_future<std::string> sandboxProbe_;
   PrintViewFilter printFilter_;  // its store is below the user-data folder  // why the sandbox
                                  // cannot run ("" when it can)
   // Its jobs are no longer followed once it goes: the lines of jobs that have

@@ -28,15 +28,15 @@ std::string SandboxUnavailableReason(const std::string& bwrap) {
   if (access(bwrap.c_str(), X_OK) != 0) return bwrap + " is not installed (package bubblewrap)";
   // The question WebKit asks inside a container: a new namespace of every
   // kind, the root folder read-only.
-  const char* argv[] = {bwrap.c_str(), "--ro-bind", "/",     "/",  "--proc", "/proc", "--dev",
+  const char* argv[] = {bwrap.c_str(), "--ro-bind",     "/",    "/",    "--proc", "/proc", "--dev",
                         "/dev",        "--unshare-all", "true", nullptr};
   gchar* errors = nullptr;
   gint status = 0;
   GError* error = nullptr;
-  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
-                                static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL |
-                                                         G_SPAWN_CLOEXEC_PIPES),
-                                nullptr, nullptr, nullptr, &errors, &status, &error);
+  const bool ran =
+      g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
+                   static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_CLOEXEC_PIPES),
+                   nullptr, nullptr, nullptr, &errors, &status, &error);
   std::string reason;
   if (!ran) {
     reason = "bubblewrap could not be started: " + FirstLine(error ? error->message : "");
@@ -47,6 +47,12 @@ std::string SandboxUnavailableReason(const std::string& bwrap) {
   g_clear_error(&error);
   g_free(errors);
   return reason;
+}
+
+std::shared_future<std::string> SandboxProbe() {
+  static const std::shared_future<std::string> probe =
+      std::async(std::launch::async, [] { return SandboxUnavailableReason(); }).share();
+  return probe;
 }
 
 void LogRuntimeEvent(GLogLevelFlags level, std::string_view event, std::string_view detail) {

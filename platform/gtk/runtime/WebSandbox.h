@@ -12,6 +12,7 @@
 // when bwrap answers.
 #include <glib.h>
 
+#include <future>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ inline constexpr char kBubblewrap[] = "/usr/bin/bwrap";
 // bwrap once with the namespaces WebKit asks for (a few milliseconds).
 // `bwrap` is the program WebKit would start; tests pass another.
 std::string SandboxUnavailableReason(const std::string& bwrap = kBubblewrap);
+
+// SandboxUnavailableReason() for this process, asked once on a thread of its
+// own: from the program's preload of the module when there is one (long
+// before the first view needs it), else at the runtime's start.
+std::shared_future<std::string> SandboxProbe();
 
 // One line "event: detail" in the shell's support log (domain station-shell),
 // as the program's own lines: the module cannot reach the program's logger.

@@ -1,9 +1,12 @@
 // The browser component on the headless runtime: loader, creation,
 // settings, operations and events.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 
+#include "platform/browser/EngineEnvironment.h"
 #include "platform/browser/WVBrowser.h"
 #include "platform/browser/WVLoader.h"
 #include "tests/unit/support/HeadlessFixture.h"
@@ -51,6 +54,52 @@ TEST_F(BrowserTest, LoaderWithoutModuleOrRuntimeIsNotReadyAndSaysWhy) {
   broken.LoaderDllPath = LoaderPath();
   EXPECT_FALSE(broken.StartRuntime());
   EXPECT_FALSE(broken.LoaderErrorText().empty());
+}
+
+// A start begun without waiting ends at the first question, whichever it is.
+TEST_F(BrowserTest, LoaderStartedSoonOpensAtTheFirstQuestion) {
+  TWVLoader soon;
+  soon.LoaderDllPath = LoaderPath();
+  soon.StartRuntimeSoon();
+  EXPECT_TRUE(soon.RuntimeReady());
+  EXPECT_NE(soon.Runtime(), nullptr);
+
+  TWVLoader missing;
+  missing.LoaderDllPath = DataFolder() + "/nothing.so";
+  missing.StartRuntimeSoon();
+  EXPECT_NE(missing.LoaderErrorText().find("nothing.so"), std::string::npos);
+  EXPECT_FALSE(missing.RuntimeReady());
+  EXPECT_EQ(missing.Runtime(), nullptr);
+}
+
+TEST(EngineEnvironmentTest, TellsTheEngineWhenNothingCompositesAndKeepsAHintGiven) {
+  constexpr char kHint[] = "WEBKIT_DISABLE_COMPOSITING_MODE";
+  struct Case {
+    bool compositing;
+    std::optional<std::string> before, after;
+  };
+  const Case cases[] = {
+      {false, std::nullopt, "1"},
+      {true, std::nullopt, std::nullopt},
+      {false, "0", "0"},  // the desk's own choice stands
+  };
+  const char* outside = getenv(kHint);
+  const std::optional<std::string> saved =
+      outside ? std::optional<std::string>(outside) : std::nullopt;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.compositing);
+    if (c.before)
+      setenv(kHint, c.before->c_str(), 1);
+    else
+      unsetenv(kHint);
+    PrepareBrowserEngine(c.compositing);
+    const char* now = getenv(kHint);
+    EXPECT_EQ(now ? std::optional<std::string>(now) : std::nullopt, c.after);
+  }
+  if (saved)
+    setenv(kHint, saved->c_str(), 1);
+  else
+    unsetenv(kHint);
 }
 
 TEST_F(BrowserTest, CreationNeedsAReadyRuntimeAndARealisedHost) {

@@ -191,8 +191,7 @@ class StartupTest : public ::testing::Test {
     return [this](platform::TApplication& app) {
       formsMade = true;
       titleWhenFormsMade = Backend().applicationTitle;
-      loaderReadyWhenFormsMade =
-          platform::GlobalWebView2Loader && platform::GlobalWebView2Loader->RuntimeReady();
+      loaderMadeWhenFormsMade = platform::GlobalWebView2Loader != nullptr;
       if (platform::GlobalWebView2Loader) {
         userDataFolder = platform::GlobalWebView2Loader->UserDataFolder;
         reRaise = platform::GlobalWebView2Loader->ReRaiseExceptions;
@@ -204,6 +203,10 @@ class StartupTest : public ::testing::Test {
       auto* main = app.CreateForm<platform::TForm>(nullptr, "FMain");
       main->OnShow = [this](platform::TForm& form) {
         mainShown = true;
+        // The runtime opens in the background while the forms are made; the
+        // main form's show is where the shell asks for it.
+        loaderReadyWhenShown =
+            platform::GlobalWebView2Loader && platform::GlobalWebView2Loader->RuntimeReady();
         platform::headless::HeadlessBackend::Instance().Post([&form] { form.Close(); });
       };
     };
@@ -214,7 +217,8 @@ class StartupTest : public ::testing::Test {
   TempFolder program;
   bool formsMade = false;
   bool mainShown = false;
-  bool loaderReadyWhenFormsMade = false;
+  bool loaderMadeWhenFormsMade = false;
+  bool loaderReadyWhenShown = false;
   bool reRaise = false;
   std::string titleWhenFormsMade;
   std::string userDataFolder;
@@ -285,7 +289,8 @@ TEST_F(StartupTest, RunsTheStepsInOrderAndEndsWhenTheMainFormCloses) {
   EXPECT_EQ(RunShellWith(Executable(), RecordingForms()), 0);
   EXPECT_TRUE(Backend().messageBoxes.empty());
   EXPECT_EQ(titleWhenFormsMade, "检测站收费系统");
-  EXPECT_TRUE(loaderReadyWhenFormsMade);
+  EXPECT_TRUE(loaderMadeWhenFormsMade);
+  EXPECT_TRUE(loaderReadyWhenShown);
   EXPECT_EQ(userDataFolder, ProgramFolder() + "/CustomCache");
   EXPECT_EQ(pathsWhenFormsMade.userDataFolder, userDataFolder);
   EXPECT_EQ(pathsWhenFormsMade.localAssetsFolder, DataFolder() + "/Crashpresd");
