@@ -278,7 +278,7 @@ int RunShellWith(const std::string& executablePath, const FormsFactory& createFo
   // The module loads while the main form is realised, and the form's show
   // opens it. Begun only now: a thread started while the engine's libraries
   // load waits for them (the forms start the voice's), and so would the forms.
-  loader->StartRuntimeSoon();
+  if (!application.Terminated()) loader->StartRuntimeSoon();
   application.Run();
 
   secondLaunches.reset();

@@ -793,8 +793,7 @@ def start_steps_table(summary):
     names.sort(key=lambda n: min(summary[s]["steps"][n][0] for s in shells
                                  if n in summary[s]["steps"]))
     lines = ["", "Start-up steps of the program's part (medians; when each began after the "
-             "spawn + how long it took, in ms; `frame-wait` is the wait for the splash's first "
-             "frame, `navigate` the moment the page is asked for):", "",
+             "spawn + how long it took, in ms; `navigate` is the moment the page is asked for):", "",
              "| step | " + " | ".join(shells) + " |", "|---|" + "---|" * len(shells)]
     for n in names:
         cells = []

@@ -166,7 +166,8 @@ void TFMain::WVBrowser1AfterCreated(TWVBrowser&) {
   const ShellSettings& settings = Settings();
   WVBrowser1.SetUserAgent(kShellUserAgent);
   {
-    platform::StartStep step("address");
+    // The address decoded and the load asked for: WebKit starts the web process there.
+    platform::StartStep step("load");
     WithDecodedAddress([this](const std::string& address) { NavigateTo(address); },
                        settings.sys.bul, settings.sys.bu);
   }
