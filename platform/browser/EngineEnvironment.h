@@ -8,8 +8,9 @@ namespace platform {
 // browser draws without it and the others never do), the engine is told so
 // before its start. It then skips setting up OpenGL for compositing it will
 // never do: loading the graphics driver (Mesa's, with LLVM inside, on a desk
-// without a GPU) cost the first browser some 70 ms. Its web processes
-// inherit the hint. A hint already in the environment is kept.
+// without a GPU) cost the first browser some 70 ms, and the first page's load
+// 25 ms more. Its web processes inherit the hints. A hint already in the
+// environment is kept.
 void PrepareBrowserEngine(bool firstBrowserCompositing);
 
 }  // namespace platform

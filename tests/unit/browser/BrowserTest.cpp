@@ -73,7 +73,8 @@ TEST_F(BrowserTest, LoaderStartedSoonOpensAtTheFirstQuestion) {
 }
 
 TEST(EngineEnvironmentTest, TellsTheEngineWhenNothingCompositesAndKeepsAHintGiven) {
-  constexpr char kHint[] = "WEBKIT_DISABLE_COMPOSITING_MODE";
+  const char* const kHints[] = {"WEBKIT_DISABLE_COMPOSITING_MODE",
+                                "WEBKIT_DISABLE_DMABUF_RENDERER"};
   struct Case {
     bool compositing;
     std::optional<std::string> before, after;
@@ -83,23 +84,27 @@ TEST(EngineEnvironmentTest, TellsTheEngineWhenNothingCompositesAndKeepsAHintGive
       {true, std::nullopt, std::nullopt},
       {false, "0", "0"},  // the desk's own choice stands
   };
-  const char* outside = getenv(kHint);
-  const std::optional<std::string> saved =
-      outside ? std::optional<std::string>(outside) : std::nullopt;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.compositing);
-    if (c.before)
-      setenv(kHint, c.before->c_str(), 1);
+  auto value = [](const char* name) {
+    const char* now = getenv(name);
+    return now ? std::optional<std::string>(now) : std::nullopt;
+  };
+  auto put = [](const char* name, const std::optional<std::string>& text) {
+    if (text)
+      setenv(name, text->c_str(), 1);
     else
-      unsetenv(kHint);
-    PrepareBrowserEngine(c.compositing);
-    const char* now = getenv(kHint);
-    EXPECT_EQ(now ? std::optional<std::string>(now) : std::nullopt, c.after);
+      unsetenv(name);
+  };
+  const std::optional<std::string> saved[] = {value(kHints[0]), value(kHints[1])};
+  for (const char* hint : kHints) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(hint) + (c.compositing ? " compositing" : " not compositing"));
+      for (const char* other : kHints) put(other, c.before);
+      PrepareBrowserEngine(c.compositing);
+      EXPECT_EQ(value(hint), c.after);
+    }
   }
-  if (saved)
-    setenv(kHint, saved->c_str(), 1);
-  else
-    unsetenv(kHint);
+  put(kHints[0], saved[0]);
+  put(kHints[1], saved[1]);
 }
 
 TEST_F(BrowserTest, CreationNeedsAReadyRuntimeAndARealisedHost) {
