@@ -1,9 +1,12 @@
 #include "platform/gtk/runtime/WebKitRuntime.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,6 +92,12 @@ void SetAsideEarlierData(const std::string& userDataFolder, const std::string& d
     }
   }
   std::thread([userDataFolder] {
+    // Only when nothing else wants the processor or the disk: the start-up
+    // (the engine's libraries, its processes, the first page) goes first.
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    constexpr int kIoprioWhoProcess = 1, kIoprioClassIdle = 3, kIoprioClassShift = 13;
+    syscall(SYS_ioprio_set, kIoprioWhoProcess, 0, kIoprioClassIdle << kIoprioClassShift);
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(userDataFolder, ec)) {
       if (entry.path().filename().string().rfind(kSetAsidePrefix, 0) != 0) continue;
