@@ -7,8 +7,7 @@ namespace platform {
 void PrepareBrowserEngine(bool firstBrowserCompositing) {
   if (firstBrowserCompositing) return;
   // WebKit's own switches (read once, when it starts): no compositing, and
-  // so no DMA-BUF renderer to carry composited frames, which WebKit would
-  // otherwise set up OpenGL for at the first page's load.
+  // so no DMA-BUF renderer to carry composited frames.
   setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 }

@@ -6,11 +6,11 @@ namespace platform {
 
 // When no browser composites (the settings' compositing is off: the first
 // browser draws without it and the others never do), the engine is told so
-// before its start. It then skips setting up OpenGL for compositing it will
-// never do: loading the graphics driver (Mesa's, with LLVM inside, on a desk
-// without a GPU) cost the first browser some 70 ms, and the first page's load
-// 25 ms more. Its web processes inherit the hints. A hint already in the
-// environment is kept.
+// before its start, and told to leave out the renderer that carries
+// composited frames. It then sets up less of OpenGL: without a GPU (Mesa's
+// driver, with LLVM inside) the first view's start took some 45 ms less in
+// the start benchmark. Its web processes inherit the hints. A hint already
+// in the environment is kept.
 void PrepareBrowserEngine(bool firstBrowserCompositing);
 
 }  // namespace platform
