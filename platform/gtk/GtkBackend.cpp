@@ -380,7 +380,12 @@ std::unique_ptr<IAutomationObject> GtkBackend::CreateOleObject(const std::string
 }
 
 void GtkBackend::PreloadBrowserRuntime(const std::string& modulePath) {
-  if (!preload_) preload_ = std::make_unique<RuntimePreload>(modulePath);
+  if (preload_) return;
+  // GIO's modules (its file system, proxy and TLS ones) are opened first: GTK
+  // opens them when it loads its theme, at the first form's realisation, and
+  // an open on this thread waits for every library the preload is loading.
+  g_vfs_get_default();
+  preload_ = std::make_unique<RuntimePreload>(modulePath);
 }
 
 std::unique_ptr<BrowserRuntime> GtkBackend::OpenBrowserRuntime(const std::string& modulePath,
