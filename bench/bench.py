@@ -422,7 +422,6 @@ class Floor(Program):
 
 class Shell(Program):
     name = "shell"
-    desk = True
 
     def __init__(self, display, server, work, program_dir, desk=True):
         super().__init__(display, server, work)
@@ -793,7 +792,7 @@ def start_steps_table(summary):
     names.sort(key=lambda n: min(summary[s]["steps"][n][0] for s in shells
                                  if n in summary[s]["steps"]))
     lines = ["", "Start-up steps of the program's part (medians; when each began after the "
-             "spawn + how long it took, in ms; `navigate` is the moment the page is asked for):", "",
+             "spawn + how long it took, in ms; the page is asked for when `load` ends):", "",
              "| step | " + " | ".join(shells) + " |", "|---|" + "---|" * len(shells)]
     for n in names:
         cells = []

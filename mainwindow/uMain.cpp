@@ -171,9 +171,7 @@ void TFMain::WVBrowser1AfterCreated(TWVBrowser&) {
     WithDecodedAddress([this](const std::string& address) { NavigateTo(address); },
                        settings.sys.bul, settings.sys.bu);
   }
-  const std::int64_t asked = platform::MonotonicNs();
-  platform::NoteStartStep("navigate", asked, asked);
-  platform::LogStartSteps();
+  platform::LogStartSteps();  // the page is asked for: the start-up's steps end here
   PrepareBrowser();
   WVBrowser1.ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS_BROWSING_HISTORY);
   WVBrowser1.ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS_COOKIES);

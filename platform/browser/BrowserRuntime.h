@@ -4,14 +4,13 @@
 // the module; each TWVBrowser drives one BrowserEngine. All calls and events
 // on the user-interface thread.
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "platform/browser/EventArgs.h"
 #include "platform/browser/WebView2Types.h"
+#include "platform/system/StartSteps.h"
 
 namespace platform {
 
@@ -40,7 +39,7 @@ struct RuntimeOptions {
   std::string printCommand;
   // Notes a step of the start-up in the program's record of them
   // (platform/system/StartSteps.h; the module has a copy of its own). Null: none.
-  void (*noteStartStep)(std::string_view step, std::int64_t beginNs, std::int64_t endNs) = nullptr;
+  StartStepNote noteStartStep = nullptr;
 };
 
 // What the shell decides for one browser beyond WebView2's settings (the

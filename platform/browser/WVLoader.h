@@ -27,7 +27,7 @@ class TWVLoader {
   std::string PrintCommandMember;
   std::string PrintCommand;
   // See RuntimeOptions::noteStartStep.
-  void (*NoteStartStep)(std::string_view step, std::int64_t beginNs, std::int64_t endNs) = nullptr;
+  StartStepNote NoteStartStep = nullptr;
 
   // Opens the runtime module and creates the shared environment. Answers
   // whether the environment is ready; errors are collected for LoaderErrorText.

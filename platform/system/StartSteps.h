@@ -29,20 +29,29 @@ void MarkProgramStart();
 // A step that ran from beginNs to endNs (MonotonicNs values).
 void NoteStartStep(std::string_view step, std::int64_t beginNs, std::int64_t endNs);
 
-// Notes the step from its construction to its destruction.
+// Where a step is noted: NoteStartStep in the program; the runtime module,
+// which has a record of its own, is handed the program's (RuntimeOptions).
+using StartStepNote = void (*)(std::string_view step, std::int64_t beginNs, std::int64_t endNs);
+
+// Notes the step from its construction to its destruction (nothing with a
+// null note).
 class StartStep {
  public:
-  explicit StartStep(std::string_view step) : step_(step), begin_(MonotonicNs()) {}
-  ~StartStep() { NoteStartStep(step_, begin_, MonotonicNs()); }
+  explicit StartStep(std::string_view step, StartStepNote note = &NoteStartStep)
+      : note_(note), step_(step), begin_(MonotonicNs()) {}
+  ~StartStep() {
+    if (note_) note_(step_, begin_, MonotonicNs());
+  }
   StartStep(const StartStep&) = delete;
   StartStep& operator=(const StartStep&) = delete;
 
  private:
+  StartStepNote note_;
   std::string_view step_;
   std::int64_t begin_;
 };
 
-// "start 12345.678; settings 3.1+0.4; module 4.0+31.2; ..." : the program's
+// "start 12345.678; settings 3.1+0.4; realize 11.0+38.2; ..." : the program's
 // start in milliseconds on the monotonic clock, then each step in the order
 // noted as its begin after the start and its length, in milliseconds.
 std::string StartStepsText();

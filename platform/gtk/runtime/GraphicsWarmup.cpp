@@ -3,8 +3,9 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/browser/EngineEnvironment.h"
 
 namespace platform::webkit {
 
@@ -27,8 +28,7 @@ bool HasClientExtension(const char* name) {
 void LoadGraphicsDriverAhead() {
   // Told that nothing composites (platform/browser/EngineEnvironment.h),
   // WebKit loads no driver.
-  const char* off = std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE");
-  if (off && std::strcmp(off, "0") != 0) return;
+  if (EngineSwitchOn(kNoCompositingSwitch)) return;
   if (!HasClientExtension("EGL_MESA_platform_surfaceless")) return;
   auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
       eglGetProcAddress("eglGetPlatformDisplayEXT"));

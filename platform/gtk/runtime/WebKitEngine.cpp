@@ -63,7 +63,7 @@ WebKitEngine::WebKitEngine(WebKitRuntime& runtime, GtkWidget* host, BrowserEngin
   // shell decides what opens (the create signal never gets a view).
   {
     // The first one is WebKit's own start.
-    WebKitRuntime::StartStep step(runtime_, "engine-settings");
+    StartStep step("engine-settings", runtime_.NoteStartStep());
     settings_ = webkit_settings_new_with_settings("javascript-can-open-windows-automatically", TRUE,
                                                   "enable-developer-extras", TRUE, nullptr);
   }
@@ -105,7 +105,7 @@ void WebKitEngine::CreateView() {
     webkit_settings_set_hardware_acceleration_policy(settings_,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
-  WebKitRuntime::StartStep step(runtime_, "view");
+  StartStep step("view", runtime_.NoteStartStep());
   if (related) {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
                                          settings_, nullptr));

@@ -145,10 +145,10 @@ void WebKitRuntime::CreateContext() {
   // run only.
   std::string base = userDataFolder_ + "/WebKit";
   {
-    StartStep step(*this, "set-aside");
+    StartStep step("set-aside", noteStartStep_);
     SetAsideEarlierData(userDataFolder_, base, setAsideEarlierData_);
   }
-  StartStep step(*this, "context");
+  StartStep step("context", noteStartStep_);
   g_mkdir_with_parents(base.c_str(), 0700);
   dataManager_ =
       webkit_website_data_manager_new("base-data-directory", (base + "/Data").c_str(),
@@ -200,7 +200,7 @@ void WebKitRuntime::EnableSandbox() {
   if (g_mkdir_with_parents(printFonts.c_str(), 0700) == 0) SetPrintFontsParent(printFonts);
   std::string reason;
   {
-    StartStep step(*this, "sandbox-probe-wait");
+    StartStep step("sandbox-probe-wait", noteStartStep_);
     reason = sandboxProbe_.get();
   }
   if (!reason.empty()) {
@@ -306,7 +306,8 @@ void WebKitRuntime::ServeAsset(WebKitURISchemeRequest* request, gpointer) {
 }  // namespace platform::webkit
 
 // Runs on the program's preload thread once the module is loaded
-// (platform/browser/RuntimePreload.h): the sandbox's probe starts there.
+// (platform/gtk/RuntimePreload.h): the sandbox's probe starts there, and the
+// graphics driver loads when a browser composites.
 extern "C" __attribute__((visibility("default"))) void StationShellPrepareRuntime() {
   platform::webkit::SandboxProbe();
   platform::webkit::LoadGraphicsDriverAhead();

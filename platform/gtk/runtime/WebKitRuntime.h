@@ -7,12 +7,10 @@
 // runs on the user-interface thread.
 #include <webkit2/webkit2.h>
 
-#include <cstdint>
 #include <future>
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/browser/BrowserRuntime.h"
@@ -71,26 +69,9 @@ class WebKitRuntime : public BrowserRuntime {
   };
   bool InsideNewWindowRequest() const { return newWindowRequests_ > 0; }
 
-  // A step of the start-up, noted in the program's record of them
-  // (platform/system/StartSteps.h) from its construction to its end.
-  class StartStep {
-   public:
-    StartStep(const WebKitRuntime& runtime, std::string_view step)
-        : note_(runtime.noteStartStep_), step_(step), begin_(MonotonicNs()) {}
-    ~StartStep() {
-      if (note_) note_(step_, begin_, MonotonicNs());
-    }
-    StartStep(const StartStep&) = delete;
-    StartStep& operator=(const StartStep&) = delete;
-
-   private:
-    void (*note_)(std::string_view, std::int64_t, std::int64_t);
-    std::string_view step_;
-    std::int64_t begin_;
-  };
-  void NoteStartStep(std::string_view step, std::int64_t beginNs, std::int64_t endNs) const {
-    if (noteStartStep_) noteStartStep_(step, beginNs, endNs);
-  }
+  // Where the runtime's start-up steps are noted: the program's record of
+  // them (platform/system/StartSteps.h). Null: nowhere.
+  StartStepNote NoteStartStep() const { return noteStartStep_; }
 
   // Calls `start` (which makes a view that starts a web process of its own)
   // with the next web process started reading its fonts from the fontconfig
@@ -117,8 +98,7 @@ class WebKitRuntime : public BrowserRuntime {
   bool firstViewCompositing_ = false;
   bool (*setAsideEarlierData_)(DataFolderUse use) = nullptr;  // RuntimeOptions'
   std::string printCommandMember_, printCommand_;             // RuntimeOptions'
-  void (*noteStartStep_)(std::string_view, std::int64_t,
-                         std::int64_t) = nullptr;  // RuntimeOptions'
+  StartStepNote noteStartStep_ = nullptr;                     // RuntimeOptions'
 
   WebKitWebsiteDataManager* dataManager_ = nullptr;
   WebKitWebContext* context_ = nullptr;

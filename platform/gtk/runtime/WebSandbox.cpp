@@ -2,8 +2,7 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
+#include "platform/browser/EngineEnvironment.h"
 
 namespace platform::webkit {
 
@@ -21,10 +20,7 @@ std::string FirstLine(const char* text) {
 
 std::string SandboxUnavailableReason(const std::string& bwrap) {
   // WebKit ignores the request to sandbox when this is set (its debugging switch).
-  if (const char* off = std::getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
-      off != nullptr && std::strcmp(off, "0") != 0) {
-    return "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set";
-  }
+  if (EngineSwitchOn(kNoSandboxSwitch)) return std::string(kNoSandboxSwitch) + " is set";
   if (access(bwrap.c_str(), X_OK) != 0) return bwrap + " is not installed (package bubblewrap)";
   // The question WebKit asks inside a container: a new namespace of every
   // kind, the root folder read-only.

@@ -10,6 +10,7 @@
 #include "platform/browser/WVBrowser.h"
 #include "platform/browser/WVLoader.h"
 #include "tests/unit/support/HeadlessFixture.h"
+#include "tests/unit/support/ScopedEnv.h"
 
 namespace platform {
 namespace {
@@ -77,34 +78,24 @@ TEST(EngineEnvironmentTest, TellsTheEngineWhenNothingCompositesAndKeepsAHintGive
                                 "WEBKIT_DISABLE_DMABUF_RENDERER"};
   struct Case {
     bool compositing;
-    std::optional<std::string> before, after;
+    const char* before;  // null: not set
+    std::optional<std::string> after;
   };
   const Case cases[] = {
-      {false, std::nullopt, "1"},
-      {true, std::nullopt, std::nullopt},
+      {false, nullptr, "1"},
+      {true, nullptr, std::nullopt},
       {false, "0", "0"},  // the desk's own choice stands
   };
-  auto value = [](const char* name) {
-    const char* now = getenv(name);
-    return now ? std::optional<std::string>(now) : std::nullopt;
-  };
-  auto put = [](const char* name, const std::optional<std::string>& text) {
-    if (text)
-      setenv(name, text->c_str(), 1);
-    else
-      unsetenv(name);
-  };
-  const std::optional<std::string> saved[] = {value(kHints[0]), value(kHints[1])};
-  for (const char* hint : kHints) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(hint) + (c.compositing ? " compositing" : " not compositing"));
-      for (const char* other : kHints) put(other, c.before);
-      PrepareBrowserEngine(c.compositing);
-      EXPECT_EQ(value(hint), c.after);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.compositing ? "compositing" : "not compositing");
+    ScopedEnv compositing(kHints[0], c.before), dmabuf(kHints[1], c.before);
+    PrepareBrowserEngine(c.compositing);
+    for (const char* hint : kHints) {
+      SCOPED_TRACE(hint);
+      const char* now = getenv(hint);
+      EXPECT_EQ(now ? std::optional<std::string>(now) : std::nullopt, c.after);
     }
   }
-  put(kHints[0], saved[0]);
-  put(kHints[1], saved[1]);
 }
 
 TEST_F(BrowserTest, CreationNeedsAReadyRuntimeAndARealisedHost) {
