@@ -980,6 +980,8 @@ def main(argv=None):
     parser.add_argument("--other", action="append", default=[], metavar="NAME=BUILD",
                         help="also run the shell of another build folder (the landed one, say) "
                              "in a column named NAME")
+    parser.add_argument("--env", action="append", default=[], metavar="LABEL:NAME=VALUE[,NAME=VALUE]",
+                        help="a column with the shell started with these environment variables")
     parser.add_argument("--no-scroll", action="store_true", help="leave out the scroll measure")
     parser.add_argument("--fresh-copies", action="store_true",
                         help="a fresh copy of the shell for every start (default: one copy per "
@@ -1018,6 +1020,14 @@ def main(argv=None):
             log(f"--alt {text}: give SECTION.KEY=VALUE")
             return 1
         changes.append(found.groups())
+    env_columns = []
+    for text in args.env:
+        label, _, assignments = text.partition(":")
+        pairs = [item.partition("=") for item in assignments.split(",") if item]
+        if not label or not pairs or any(not name or not eq for name, eq, _ in pairs):
+            log(f"--env {text}: give LABEL:NAME=VALUE[,NAME=VALUE]")
+            return 1
+        env_columns.append((label, {name: value for name, _, value in pairs}))
     others = []
     for text in args.other:
         label, _, folder = text.partition("=")
@@ -1048,6 +1058,8 @@ def main(argv=None):
     for label, program_dir in others:
         programs.insert(len([p for p in programs if p.name in ("floor", "shell")]) or len(programs),
                         ShellWithSettings(display, server, work, program_dir, [], label, desk))
+    for label, env in env_columns:
+        programs.append(ShellWithSettings(display, server, work, shell_dir, [], label, desk, env))
     if "shell" in wanted and not args.no_sandbox_column:
         # WebKit's sandbox's own cost: the same shell with WebKit's switch to leave it off.
         programs.insert(programs.index(next(p for p in programs if p.name == "shell")) + 1,
