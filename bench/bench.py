@@ -196,6 +196,11 @@ class BenchHandler(demo_server.DemoHandler):
       GET  <app>/api/next?page=  the next command for that page (held up to 5 s)"""
 
     RUNNER = "bench"  # which of the page driver's command sets the pages get
+    # A response's headers and body go out as two writes: with Nagle's algorithm
+    # the body waited for the client's delayed acknowledgement of the headers
+    # (40 ms on a kept-alive connection), a wait that production servers, which
+    # set TCP_NODELAY, do not make. It inflated every program's start alike.
+    disable_nagle_algorithm = True
 
     BENCH_PAGES = {"/tolls/": "index.html", "/tolls/index.html": "index.html",
                    "/tolls/child.html": "child.html", "/tolls/records.html": "records.html"}

@@ -108,11 +108,6 @@ class DemoHandler(BaseHTTPRequestHandler):
 
     server_version = "StationDemo/1.0"
     protocol_version = "HTTP/1.1"
-    # Headers and body go out as two writes: with Nagle's algorithm the body
-    # would wait for the client's delayed acknowledgement of the headers
-    # (40 ms on a kept-alive connection), which a real server does not make
-    # its clients wait.
-    disable_nagle_algorithm = True
 
     # -- request entry points ------------------------------------------------
 
