@@ -27,7 +27,8 @@ bool HasClientExtension(const char* name) {
 
 void LoadGraphicsDriverAhead() {
   // Told that nothing composites (platform/browser/EngineEnvironment.h),
-  // WebKit loads no driver.
+  // WebKit loads the driver only at its first load, where loading it here
+  // first would not help (GraphicsWarmup.h).
   if (EngineSwitchOn(kNoCompositingSwitch)) return;
   if (!HasClientExtension("EGL_MESA_platform_surfaceless")) return;
   auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
