@@ -19,6 +19,7 @@
 #include "platform/system/StartSteps.h"
 #include "platform/system/UserFolders.h"
 #include "settings/Settings.h"
+#include "settings/TrustedFiles.h"
 #include "shellwindow/EarlierBrowserData.h"
 #include "shellwindow/PageCommands.h"
 #include "shellwindow/WindowMessages.h"
@@ -114,6 +115,7 @@ ShellPaths PathsFor(const std::string& programFolder, const DataFolderFacts& fac
   paths.programFolder = programFolder;
   paths.browserDataFolder = programFolder + "/CustomCache/EBWebView";
   paths.loaderLibraryPath = paths.browserDataFolder + "/" + platform::kLoaderLibraryName;
+  paths.webProcessFolder = paths.browserDataFolder + "/" + platform::kWebProcessFolderName;
   paths.localAssetsFolder = paths.browserDataFolder + "/Crashpresd";
   paths.instanceName = InstanceNameFor(programFolder);
   paths.userDataFolder = ChooseUserDataFolder(programFolder, paths.instanceName, facts);
@@ -155,19 +157,36 @@ void LogWhereTheDataGoes(const ShellPaths& paths, const DataFolderFacts& facts) 
   }
 }
 
-// Step 3: only existence counts; the module is not opened here.
+// Step 3: the module is not opened here. It is loaded into this process
+// and its extensions into every web process: only what no other user could
+// have planted (settings/TrustedFiles.h) counts as there.
 bool RuntimeModulePresent(const ShellPaths& paths) {
-  if (platform::FileExists(paths.loaderLibraryPath)) return true;
-  platform::LogEvent(platform::LogLevel::Warning, "runtime-module-missing");
+  if (!platform::FileExists(paths.loaderLibraryPath)) {
+    platform::LogEvent(platform::LogLevel::Warning, "runtime-module-missing");
+    ShowMessage(kDamagedText);
+    platform::LogEvent(platform::LogLevel::Info, "end", "runtime module missing");
+    return false;
+  }
+  std::string untrusted = WhyNotTrusted(paths.loaderLibraryPath);
+  if (untrusted.empty()) untrusted = WhyFolderNotTrusted(paths.webProcessFolder);
+  if (untrusted.empty()) return true;
+  platform::LogEvent(platform::LogLevel::Warning, "runtime-module-untrusted",
+                     untrusted + ": not loaded");
   ShowMessage(kDamagedText);
-  platform::LogEvent(platform::LogLevel::Info, "end", "runtime module missing");
+  platform::LogEvent(platform::LogLevel::Info, "end", "runtime module untrusted");
   return false;
 }
 
 // Step 4. Start-up goes on with what was read; the loop then ends at once.
+// Settings another user could have written are not read: every default.
 void ReadSettingsOrEnd(const ShellPaths& paths, platform::TApplication& application) {
   try {
-    ReadSettings(SettingsFilePath(paths.programFolder), Settings());
+    const std::string untrusted =
+        ReadTrustedSettings(SettingsFilePath(paths.programFolder), Settings());
+    if (!untrusted.empty()) {
+      platform::LogEvent(platform::LogLevel::Warning, "settings-untrusted",
+                         untrusted + ": the defaults are used");
+    }
   } catch (const std::exception& error) {
     platform::LogEvent(platform::LogLevel::Warning, "settings-unreadable", error.what());
     ShowMessage(kFatalSettingsText);

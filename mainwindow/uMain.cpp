@@ -11,6 +11,7 @@
 #include "protect/mnulr.h"
 #include "settings/Settings.h"
 #include "settings/ShellPaths.h"
+#include "settings/TrustedFiles.h"
 #include "shellwindow/BrowserPolicies.h"
 #include "shellwindow/PageScripts.h"
 #include "shellwindow/TitleBar.h"
@@ -176,7 +177,14 @@ void TFMain::WVBrowser1AfterCreated(TWVBrowser&) {
   WVBrowser1.ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS_BROWSING_HISTORY);
   WVBrowser1.ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS_COOKIES);
   WVWindowParent1.FitToHost();
-  WVBrowser1.SetVirtualHostNameToFolderMapping(kLocalAssetsHost, LocalAssetsFolder(),
+  // Pages of local.assets may post messages: nothing another user could have put there.
+  const std::string assets = LocalAssetsFolder();
+  if (const std::string untrusted = WhyFolderNotTrusted(assets); !untrusted.empty()) {
+    platform::LogEvent(platform::LogLevel::Warning, "local-assets-untrusted",
+                       untrusted + ": local.assets is not served");
+    return;
+  }
+  WVBrowser1.SetVirtualHostNameToFolderMapping(kLocalAssetsHost, assets,
                                                COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND_ALLOW);
 }
 

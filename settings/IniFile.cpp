@@ -1,10 +1,12 @@
 #include "settings/IniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "platform/system/AsciiText.h"
@@ -61,30 +63,38 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
 
 IniFile IniFile::Load(const std::string& path) { return Parse(ReadText(path)); }
 
-std::string IniFile::ReadText(const std::string& path) {
+std::string IniFile::ReadText(const std::string& path, const std::function<void(int)>& whileOpen) {
   const auto fail = [&path](const std::string& why) {
     return std::runtime_error("cannot read settings file " + path + ": " + why);
   };
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);  // follows links
-  if (status.type() == std::filesystem::file_type::not_found) return {};
-  if (ec) throw fail(ec.message());
-  // Opening a FIFO would wait for a writer, and a device may never end.
-  if (status.type() != std::filesystem::file_type::regular) throw fail("not a regular file");
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) throw fail(ec.message());
-  if (size > kMaxFileBytes) throw fail("larger than " + std::to_string(kMaxFileBytes) + " bytes");
+  // Not blocking: opening a FIFO would wait for a writer.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return {};
+  if (fd < 0) throw fail(std::strerror(errno));
+  struct Closing {
+    int fd;
+    ~Closing() { close(fd); }
+  } closing{fd};
+  struct stat info {};
+  if (fstat(fd, &info) != 0) throw fail(std::strerror(errno));
+  // A FIFO or a device may never end.
+  if (!S_ISREG(info.st_mode)) throw fail("not a regular file");
+  const std::string tooLarge = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) throw fail(tooLarge);
 
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw fail(std::strerror(errno));
   // Read no more than the limit allows even if the file grows meanwhile.
   std::string content(kMaxFileBytes + 1, '\0');
-  in.read(content.data(), static_cast<std::streamsize>(content.size()));
-  if (in.bad()) throw fail("read error");
-  content.resize(static_cast<std::size_t>(in.gcount()));
-  if (content.size() > kMaxFileBytes) {
-    throw fail("larger than " + std::to_string(kMaxFileBytes) + " bytes");
+  std::size_t got = 0;
+  while (got < content.size()) {
+    const ssize_t n = read(fd, content.data() + got, content.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw fail(std::strerror(errno));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
   }
+  if (got > kMaxFileBytes) throw fail(tooLarge);
+  content.resize(got);
+  if (whileOpen) whileOpen(fd);
   return content;
 }
 

@@ -9,6 +9,7 @@
 // pair of double or single quotes is used without them. When a key appears twice
 // in a section, the first one counts.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,7 +49,10 @@ class IniFile : public IniReader {
   // never stalls the start or fills the memory.
   static IniFile Load(const std::string& path);
   // The text Load parses, read by the same rules (the deployer's tool edits it).
-  static std::string ReadText(const std::string& path);
+  // whileOpen, when given, is called with the file's descriptor once it has
+  // been read and before it is closed (not for a missing file).
+  static std::string ReadText(const std::string& path,
+                              const std::function<void(int fd)>& whileOpen = nullptr);
   // Far above any real settings file (a few hundred bytes).
   static constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
   // Parses INI text that is already in memory.

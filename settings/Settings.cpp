@@ -1,6 +1,7 @@
 #include "settings/Settings.h"
 
 #include "settings/ColorText.h"
+#include "settings/TrustedFiles.h"
 
 namespace {
 
@@ -40,6 +41,16 @@ void ReadSettings(const std::string& path, ShellSettings& into) {
   into = ShellSettings{};
   const IniFile ini = IniFile::Load(path);
   ReadSettingsFrom(ini, into);
+}
+
+std::string ReadTrustedSettings(const std::string& path, ShellSettings& into) {
+  into = ShellSettings{};
+  std::string untrusted;
+  const std::string text =
+      IniFile::ReadText(path, [&](int fd) { untrusted = WhyNotTrusted(path, fd); });
+  // Untrusted, it reads as a missing file: every default.
+  ReadSettingsFrom(IniFile::Parse(untrusted.empty() ? text : std::string()), into);
+  return untrusted;
 }
 
 void ReadSettingsFrom(const IniReader& ini, ShellSettings& into) {

@@ -89,5 +89,9 @@ std::string SettingsFilePath(const std::string& programFolder);
 // an error the keys not yet read keep their zero state. A missing file gives every
 // default; a file that cannot be read raises std::runtime_error.
 void ReadSettings(const std::string& path, ShellSettings& into);
+// The same for the program's own settings: a file that another user could
+// have written or replaced (settings/TrustedFiles.h) is not read, `into`
+// keeps every default and the answer says why ("" when it was read).
+std::string ReadTrustedSettings(const std::string& path, ShellSettings& into);
 // The same from any INI source.
 void ReadSettingsFrom(const IniReader& ini, ShellSettings& into);

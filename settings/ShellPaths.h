@@ -9,6 +9,7 @@ struct ShellPaths {
   std::string userDataFolder;     // the browser's data: programFolder's or the user's own
   std::string browserDataFolder;  // programFolder + "/CustomCache/EBWebView"
   std::string loaderLibraryPath;  // browserDataFolder + "/" + the runtime module's name
+  std::string webProcessFolder;   // browserDataFolder + "/webprocess": the web-process extensions
   std::string localAssetsFolder;  // browserDataFolder + "/Crashpresd": served as "local.assets"
   std::string instanceName;       // name of the single-copy guard
 

@@ -143,6 +143,9 @@ using CreateRuntimeFunction = BrowserRuntime* (*)(const RuntimeOptions* options,
 constexpr const char* kCreateRuntimeSymbol = "StationShellCreateRuntime";
 // The runtime module's file name in the browser data folder.
 constexpr const char* kLoaderLibraryName = "WebView2Loader64.so";
+// The folder of the runtime's web-process extensions in the browser data
+// folder (every module in it is loaded into each web process).
+constexpr const char* kWebProcessFolderName = "webprocess";
 
 // The address every engine reports (as the Source of its web messages and as
 // its current address) for a document loaded with NavigateToString, such as

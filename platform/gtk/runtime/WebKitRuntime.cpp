@@ -111,7 +111,7 @@ void SetAsideEarlierData(const std::string& userDataFolder, const std::string& d
 
 WebKitRuntime::WebKitRuntime(const RuntimeOptions& options)
     : userDataFolder_(options.userDataFolder),
-      extensionsFolder_(options.browserDataFolder + "/" + kWebProcessFolder),
+      extensionsFolder_(options.browserDataFolder + "/" + kWebProcessFolderName),
       firstViewCompositing_(options.firstBrowserCompositing),
       setAsideEarlierData_(options.setAsideEarlierData),
       printCommandMember_(options.printCommandMember),

@@ -36,7 +36,4 @@ constexpr const char* kPingMessage = "station-shell.ping";
 // (RuntimeOptions::printCommandMember, printCommand).
 constexpr const char* kInitializationDataType = "(assss)";
 
-// Folder of the extension, below the browser data folder.
-constexpr const char* kWebProcessFolder = "webprocess";
-
 }  // namespace platform::webkit
