@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <string_view>
@@ -123,8 +123,8 @@ std::string WhyFolderNotTrusted(const std::string& folder) {
     const std::string path = it->path().string();
     if (lstat(path.c_str(), &info) != 0) return LookedAt(path);
     const EntryFacts facts = FactsOf(info);
-    std::string why = facts.link ? WhyNotTrusted(path)
-                                 : WhyEntryNotTrusted(path, facts, user, EntryPlace::kLast);
+    std::string why =
+        facts.link ? WhyNotTrusted(path) : WhyEntryNotTrusted(path, facts, user, EntryPlace::kLast);
     if (!why.empty()) return why;
   }
   if (ec) return folder + " cannot be read through: " + ec.message();

@@ -2,6 +2,9 @@
 // window messages the main window handles.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,22 @@ TEST_F(BrowserSetUpSettingsTest, DeveloperToolsFollowRMenu) {
   Settings().sys.rMenu = kRMenuEnabledMarker;
   StartShell();
   EXPECT_TRUE(MainEngine().settings.AreDevToolsEnabled);
+}
+
+// Pages of local.assets may drive the shell: a folder another user could add
+// to is not served.
+TEST_F(BrowserSetUpSettingsTest, AssetsOthersCouldWriteAreNotServed) {
+  const std::string assets = DataFolder() + "/Crashpresd";
+  std::filesystem::create_directories(assets);
+  ASSERT_EQ(chmod(assets.c_str(), 0777), 0);
+  StartShell();
+  for (const std::string& operation : MainEngine().operations)
+    EXPECT_EQ(operation.find("SetVirtualHostNameToFolderMapping"), std::string::npos) << operation;
+  bool logged = false;
+  for (const auto& line : platform::headless::LoggedEvents())
+    logged |= line.event == "local-assets-untrusted" &&
+              line.detail.find("Crashpresd may be written by everyone") != std::string::npos;
+  EXPECT_TRUE(logged);
 }
 
 TEST_F(BrowserSetUpSettingsTest, NavigatesToTheDecodedAddressAsItIs) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/Startup.h"
@@ -243,6 +244,61 @@ TEST_F(StartupTest, LoaderLibraryBesideTheExecutableDoesNotCount) {
   std::ofstream(ProgramFolder() + "/WebView2Loader64.so").close();
   EXPECT_EQ(RunShellWith(Executable(), RecordingForms()), 0);
   EXPECT_EQ(Backend().messageBoxes, (std::vector<std::string>{"文件已被破坏，请重新安装"}));
+}
+
+// What another user of the folder could have planted is never loaded: the
+// module, or a web-process extension beside it.
+TEST_F(StartupTest, ARuntimeModuleOthersCouldHavePlantedIsNotLoaded) {
+  const struct {
+    const char* where;
+    std::function<void()> plant;
+  } cases[] = {
+      {"module writable by everyone",
+       [this] { chmod((DataFolder() + "/WebView2Loader64.so").c_str(), 0666); }},
+      {"its folder writable by its group", [this] { chmod(DataFolder().c_str(), 0775); }},
+      {"an extension writable by everyone", [this] {
+         std::filesystem::create_directories(DataFolder() + "/webprocess");
+         const std::string extension = DataFolder() + "/webprocess/Planted.so";
+         std::ofstream(extension).close();
+         chmod(extension.c_str(), 0666);
+       }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    Backend().Reset();
+    formsMade = false;
+    std::filesystem::remove_all(DataFolder());
+    std::filesystem::create_directories(DataFolder());
+    chmod(DataFolder().c_str(), 0755);
+    InstallLoaderLibrary();
+    chmod((DataFolder() + "/WebView2Loader64.so").c_str(), 0644);
+    c.plant();
+    EXPECT_EQ(RunShellWith(Executable(), RecordingForms()), 0);
+    EXPECT_EQ(Backend().messageBoxes, (std::vector<std::string>{"文件已被破坏，请重新安装"}));
+    EXPECT_FALSE(formsMade);
+    EXPECT_EQ(LoggedEventNames(),
+              (std::vector<std::string>{"start", "runtime-module-untrusted", "end"}));
+  }
+}
+
+TEST_F(StartupTest, SettingsOthersCouldHaveWrittenAreNotRead) {
+  InstallLoaderLibrary();
+  WriteSettings("[sys]\nonlyOne=no\n[flash]\ntext=planted\n");
+  const std::string settings = DataFolder() + "/WebView2Setting";
+  ASSERT_EQ(chmod(settings.c_str(), 0666), 0);
+  EXPECT_EQ(RunShellWith(Executable(), RecordingForms()), 0);
+  EXPECT_TRUE(Backend().messageBoxes.empty());
+  EXPECT_EQ(Settings().flash.text, "正在加载中,敬请稍候....");  // every default
+  EXPECT_TRUE(Settings().sys.onlyOne);
+  EXPECT_TRUE(mainShown);
+  EXPECT_EQ(LoggedEventNames(), (std::vector<std::string>{"start", "settings-untrusted", "end"}));
+  const auto& lines = platform::headless::LoggedEvents();
+  const auto untrusted = std::find_if(lines.begin(), lines.end(), [](const auto& line) {
+    return line.event == "settings-untrusted";
+  });
+  ASSERT_NE(untrusted, lines.end());
+  EXPECT_NE(untrusted->detail.find("WebView2Setting may be written by everyone"),
+            std::string::npos)
+      << untrusted->detail;
 }
 
 TEST_F(StartupTest, UnreadableSettingsAreReportedAndTheLoopEndsAtOnce) {
