@@ -3,11 +3,12 @@ window frame's colours, the offline page, the single-copy guard, a damaged
 installation and closing with the page's iClose()."""
 
 import os
+import subprocess
 import time
 import unittest
 from pathlib import Path
 
-from shellharness import (MAIN_PAGE_COLOR, RUNTIME_MODULE, SCREEN, USER_AGENT,
+from shellharness import (MAIN_PAGE_COLOR, RUNTIME_MODULE, SCREEN, SETTINGS_FILE, USER_AGENT,
                           ShellTestCase, close_color, free_port, hex_color, support_log,
                           wait_until, web_processes)
 
@@ -15,6 +16,7 @@ BORDER, BAR_TOP, BAR_HEIGHT, BUTTON_WIDTH = 5, 3, 38, 48
 WIDTH, HEIGHT = SCREEN
 # Away from the splash caption (centred) and from the page's own text (top left).
 PROBE = (WIDTH // 4, HEIGHT * 3 // 4)
+OTHER_USER = 65534  # nobody: another user of the desk
 OFFLINE_STRIP = hex_color("#58f")  # the offline page's strip when titlebar.BgColor is not set
 
 
@@ -216,6 +218,70 @@ class GuardTest(ShellTestCase):
         self.assertEqual(0, self.dismiss_message_box(proc, "damaged", "文件已被破坏，请重新安装"))
         self.assertEqual([], [r for r in server.records if r["path"].startswith("/tolls")],
                          "no page was requested")
+
+    # A library that says so when anything loads it.
+    PLANTED_MODULE = r"""
+        #include <stdio.h>
+        __attribute__((constructor)) static void planted(void) {
+          FILE *marker = fopen(MARKER, "w");
+          if (marker) fclose(marker);
+        }
+        """
+
+    def plant(self, copy, server, marker):
+        """Settings that point at server and a runtime module that leaves marker, put
+        into the copy's browser data folder as another user of the desk could."""
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        source = self.tmp / "planted.c"
+        source.write_text(self.PLANTED_MODULE, encoding="utf-8")
+        module = copy.folder / RUNTIME_MODULE
+        subprocess.run(["cc", "-shared", "-fPIC", f'-DMARKER="{marker}"', "-o", str(module),
+                        str(source)], check=True)
+        module.chmod(0o644)
+
+    def test_what_another_user_could_plant_in_the_program_folder_is_not_taken(self):
+        data = RUNTIME_MODULE.parent
+        cases = (
+            ("writable-by-everyone", False, lambda copy: (copy.folder / data).chmod(0o777)),
+            ("custom-cache-writable-by-its-group", False,
+             lambda copy: (copy.folder / data.parent).chmod(0o775)),
+            ("another-users", True,
+             lambda copy: os.chown(copy.folder / data, OTHER_USER, OTHER_USER)),
+        )
+        for name, needs_root, loosen in cases:
+            with self.subTest(name):
+                if needs_root and os.geteuid() != 0:
+                    self.skipTest("needs root to make another user's folder")
+                planted = self.start_server()
+                copy = self.make_copy(f"planted-{name}")
+                marker = self.tmp / f"planted-{name}-ran"
+                self.plant(copy, planted, marker)
+                loosen(copy)
+                proc = copy.start(self.display, name, accessible=True)
+                self.assertEqual(0, self.dismiss_message_box(proc, f"planted-{name}",
+                                                             "文件已被破坏，请重新安装"))
+                self.assertFalse(marker.exists(), "the planted module was loaded")
+                self.assertEqual([], planted.records, "the planted settings were read")
+                self.assertTrue(any(line.startswith("runtime-module-untrusted: ")
+                                    for line in support_log(proc)), support_log(proc))
+                planted.stop()
+
+    def test_settings_another_user_could_have_written_are_not_read(self):
+        planted = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(planted.origin + "/tolls", selector=4)
+        (copy.folder / SETTINGS_FILE).chmod(0o666)
+        proc = copy.start(self.display)
+        # With every default the shell has no address: its offline page.
+        self.main_window(proc)
+        wait_until(lambda: any(line.startswith("navigation-failed")
+                               for line in support_log(proc)), 30,
+                   what="the shell to give up on an address of its own")
+        self.assertEqual([], planted.records, "the planted settings were read")
+        untrusted = [line for line in support_log(proc) if line.startswith("settings-untrusted")]
+        self.assertEqual(1, len(untrusted), support_log(proc))
+        self.assertIn("WebView2Setting may be written by everyone", untrusted[0])
+        self.assertIsNone(proc.poll(), "the shell runs on its defaults")
 
 
 class HardeningTest(ShellTestCase):

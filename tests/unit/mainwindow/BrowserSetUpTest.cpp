@@ -1,7 +1,6 @@
 // The main browser's set-up, navigation completion, injected script and the
 // window messages the main window handles.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -9,11 +8,11 @@
 #include <vector>
 
 #include "bridge/Speech.h"
-#include "shellwindow/WindowMessages.h"
-#include "shellwindow/PageScripts.h"
 #include "platform/headless/HeadlessLog.h"
 #include "platform/system/Process.h"
 #include "protect/Encode.h"
+#include "shellwindow/PageScripts.h"
+#include "shellwindow/WindowMessages.h"
 #include "tests/unit/support/ShellFixture.h"
 
 namespace {

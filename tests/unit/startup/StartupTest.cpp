@@ -252,16 +252,15 @@ TEST_F(StartupTest, ARuntimeModuleOthersCouldHavePlantedIsNotLoaded) {
   const struct {
     const char* where;
     std::function<void()> plant;
-  } cases[] = {
-      {"module writable by everyone",
-       [this] { chmod((DataFolder() + "/WebView2Loader64.so").c_str(), 0666); }},
-      {"its folder writable by its group", [this] { chmod(DataFolder().c_str(), 0775); }},
-      {"an extension writable by everyone", [this] {
-         std::filesystem::create_directories(DataFolder() + "/webprocess");
-         const std::string extension = DataFolder() + "/webprocess/Planted.so";
-         std::ofstream(extension).close();
-         chmod(extension.c_str(), 0666);
-       }}};
+  } cases[] = {{"module writable by everyone",
+                [this] { chmod((DataFolder() + "/WebView2Loader64.so").c_str(), 0666); }},
+               {"its folder writable by its group", [this] { chmod(DataFolder().c_str(), 0775); }},
+               {"an extension writable by everyone", [this] {
+                  std::filesystem::create_directories(DataFolder() + "/webprocess");
+                  const std::string extension = DataFolder() + "/webprocess/Planted.so";
+                  std::ofstream(extension).close();
+                  chmod(extension.c_str(), 0666);
+                }}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
     Backend().Reset();
@@ -296,8 +295,7 @@ TEST_F(StartupTest, SettingsOthersCouldHaveWrittenAreNotRead) {
     return line.event == "settings-untrusted";
   });
   ASSERT_NE(untrusted, lines.end());
-  EXPECT_NE(untrusted->detail.find("WebView2Setting may be written by everyone"),
-            std::string::npos)
+  EXPECT_NE(untrusted->detail.find("WebView2Setting may be written by everyone"), std::string::npos)
       << untrusted->detail;
 }
 
