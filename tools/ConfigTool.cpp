@@ -17,6 +17,7 @@
 #include "settings/IniEdit.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "settings/TrustedFiles.h"
 
 namespace {
 
@@ -62,6 +63,11 @@ ShellSettings LoadSettings(const std::optional<std::string>& file, const std::st
     ReadSettings(path, settings);
   } catch (const std::exception& e) {
     Failure(err, e.what());
+  }
+  // The shell would pass over what another user could have written.
+  if (const std::string why = missing || file ? "" : WhyNotTrusted(path); !why.empty()) {
+    err << "warning: " << why
+        << ": the shell does not read these settings and uses its built-in defaults\n";
   }
   return settings;
 }

@@ -293,6 +293,9 @@ class PackageTest(ShellTestCase):
         lines = [l for l in log.splitlines() if "station-shell-" in l]
         self.assertTrue(any("start: version" in l and "the user's cache" in l for l in lines), log)
         self.assertTrue(any(l.endswith("web-sandbox: on") for l in lines), log)
+        # What the package installs passes the program folder's rule: settings,
+        # runtime module, extension and assets are all taken.
+        self.assertFalse([l for l in lines if "-untrusted:" in l], log)
         for line in lines:
             self.assertNotIn("127.0.0.1", line)
 

@@ -1,6 +1,7 @@
 // The tool run in-process, through RunConfigTool.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -121,6 +122,19 @@ TEST_F(ConfigToolTest, SettingsWithoutFileReadsTheInstallation) {
   const ToolRun run = Run({"settings"});
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(nlohmann::json::parse(run.out)["sys"]["minWidth"], 1366);
+}
+
+// The deployer learns that the shell would pass over settings others may write.
+TEST_F(ConfigToolTest, InstalledSettingsOthersMayWriteAreWarnedAbout) {
+  WriteInstalledSettings("[sys]\nminWidth=1366\n");
+  ToolRun run = Run({"settings"});
+  EXPECT_EQ(run.err, "");
+  ASSERT_EQ(chmod(SettingsFilePath(programFolder_).c_str(), 0666), 0);
+  run = Run({"settings"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.err.find("WebView2Setting may be written by everyone: the shell does not read"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST_F(ConfigToolTest, MissingInstalledFileGivesDefaultsWithANote) {
