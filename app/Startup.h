@@ -27,7 +27,8 @@ struct DataFolderFacts {
 // the data goes to the user's cache home, one folder per installation, so
 // that each user of a desk runs a copy of their own: cacheHome +
 // "/station-shell/" + instanceName. Settings, runtime module and assets are
-// read from the program folder either way.
+// read from the program folder either way, and only when no other user could
+// have written them (settings/TrustedFiles.h).
 std::string ChooseUserDataFolder(const std::string& programFolder, const std::string& instanceName,
                                  const DataFolderFacts& facts);
 
