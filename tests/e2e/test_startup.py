@@ -1,6 +1,7 @@
 """Start-up and shut-down of the real shell: the first page, the splash panel, the
 window frame's colours, the offline page, the single-copy guard, a damaged
-installation and closing with the page's iClose()."""
+installation, what another user planted in the program folder and closing with
+the page's iClose()."""
 
 import os
 import subprocess
@@ -8,9 +9,9 @@ import time
 import unittest
 from pathlib import Path
 
-from shellharness import (MAIN_PAGE_COLOR, RUNTIME_MODULE, SCREEN, SETTINGS_FILE, USER_AGENT,
-                          ShellTestCase, close_color, free_port, hex_color, support_log,
-                          wait_until, web_processes)
+from shellharness import (ASSETS_DIR, MAIN_PAGE_COLOR, RUNTIME_MODULE, SCREEN, SETTINGS_FILE,
+                          USER_AGENT, ShellTestCase, close_color, free_port, hex_color,
+                          support_log, wait_until, web_processes)
 
 BORDER, BAR_TOP, BAR_HEIGHT, BUTTON_WIDTH = 5, 3, 38, 48
 WIDTH, HEIGHT = SCREEN
@@ -46,6 +47,17 @@ class StartupTest(ShellTestCase):
         self.assertEqual(USER_AGENT, loaded["value"]["ua"], "navigator.userAgent in the page")
         self.assertEqual(128, loaded["value"]["logo"],
                          "https://local.assets/logo.png comes from the Crashpresd folder")
+
+    def test_assets_another_user_could_add_to_are_not_served(self):
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        (copy.folder / ASSETS_DIR).chmod(0o777)
+        copy.start(self.display)
+        loaded = server.wait_event("loaded", 40, win="main")
+        self.assertNotEqual(128, loaded["value"]["logo"], "the logo came from Crashpresd")
+        self.assertTrue(any(line.startswith("local-assets-untrusted: ")
+                            for line in support_log(copy.processes[0])))
 
     def test_splash_covers_the_page_for_the_configured_wait(self):
         server = self.start_server()
@@ -228,39 +240,44 @@ class GuardTest(ShellTestCase):
         }
         """
 
-    def plant(self, copy, server, marker):
-        """Settings that point at server and a runtime module that leaves marker, put
-        into the copy's browser data folder as another user of the desk could."""
+    def plant(self, copy, server, marker, library):
+        """Settings that point at server and a library that leaves marker (at library,
+        relative to the copy), put into the copy's browser data folder as another user
+        of the desk could."""
         copy.write_settings(server.origin + "/tolls", selector=4)
         source = self.tmp / "planted.c"
         source.write_text(self.PLANTED_MODULE, encoding="utf-8")
-        module = copy.folder / RUNTIME_MODULE
-        subprocess.run(["cc", "-shared", "-fPIC", f'-DMARKER="{marker}"', "-o", str(module),
-                        str(source)], check=True)
-        module.chmod(0o644)
+        subprocess.run(["cc", "-shared", "-fPIC", f'-DMARKER="{marker}"', "-o",
+                        str(copy.folder / library), str(source)], check=True)
+        (copy.folder / library).chmod(0o644)
 
     def test_what_another_user_could_plant_in_the_program_folder_is_not_taken(self):
         data = RUNTIME_MODULE.parent
+        extension = data / "webprocess" / "Planted.so"
         cases = (
-            ("writable-by-everyone", False, lambda copy: (copy.folder / data).chmod(0o777)),
-            ("custom-cache-writable-by-its-group", False,
+            ("writable-by-everyone", False, RUNTIME_MODULE,
+             lambda copy: (copy.folder / data).chmod(0o777)),
+            ("custom-cache-writable-by-its-group", False, RUNTIME_MODULE,
              lambda copy: (copy.folder / data.parent).chmod(0o775)),
-            ("another-users", True,
+            ("another-users", True, RUNTIME_MODULE,
              lambda copy: os.chown(copy.folder / data, OTHER_USER, OTHER_USER)),
+            # Beside the real module: loaded into every web process.
+            ("extension-of-another-user", True, extension,
+             lambda copy: os.chown(copy.folder / extension, OTHER_USER, OTHER_USER)),
         )
-        for name, needs_root, loosen in cases:
+        for name, needs_root, library, loosen in cases:
             with self.subTest(name):
                 if needs_root and os.geteuid() != 0:
-                    self.skipTest("needs root to make another user's folder")
+                    self.skipTest("needs root to make another user's file")
                 planted = self.start_server()
                 copy = self.make_copy(f"planted-{name}")
                 marker = self.tmp / f"planted-{name}-ran"
-                self.plant(copy, planted, marker)
+                self.plant(copy, planted, marker, library)
                 loosen(copy)
                 proc = copy.start(self.display, name, accessible=True)
                 self.assertEqual(0, self.dismiss_message_box(proc, f"planted-{name}",
                                                              "文件已被破坏，请重新安装"))
-                self.assertFalse(marker.exists(), "the planted module was loaded")
+                self.assertFalse(marker.exists(), "the planted library was loaded")
                 self.assertEqual([], planted.records, "the planted settings were read")
                 self.assertTrue(any(line.startswith("runtime-module-untrusted: ")
                                     for line in support_log(proc)), support_log(proc))
