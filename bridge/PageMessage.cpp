@@ -58,15 +58,15 @@ void SpeakCommand(const CommandContext& c) {
   // Read a character past the limit, which tells a text that was cut.
   constexpr std::size_t kLongestCharacter = 4;
   SpeakText = ReadParamText(c.params, "txt", kMostSpeechBytes + kLongestCharacter);
-  if (SpeakText.size() > kMostSpeechBytes) {
-    SpeakText = CutPageText(SpeakText, kMostSpeechBytes);
-    // A page that speaks long texts does so at every call: said once a run.
-    static bool cutSaid = false;
-    if (!cutSaid) {
-      LogEvent(LogLevel::Info, "speech-cut", "at " + std::to_string(SpeakText.size()) + " bytes");
-    }
-    cutSaid = true;
+  const bool cut = SpeakText.size() > kMostSpeechBytes;
+  if (cut) SpeakText = CutPageText(SpeakText, kMostSpeechBytes);
+  // A page that speaks long texts does so at every call: one line from the
+  // first cut until a text fits again.
+  static bool cutting = false;
+  if (cut && !cutting) {
+    LogEvent(LogLevel::Info, "speech-cut", "at " + std::to_string(SpeakText.size()) + " bytes");
   }
+  cutting = cut;
   PostMessage(c.mainWindow.Form().Handle(), WM_SPEAKTEXT, 1, 0);
 }
 
