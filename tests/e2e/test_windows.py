@@ -142,7 +142,6 @@ class ChildWindowTest(ShellTestCase):
         wait_until(lambda: self.display.iconic(child), 10, what="the child to minimise")
         self.assertFalse(self.display.iconic(main), "the main window stays")
 
-
     def test_a_title_too_long_for_the_desktop_is_cut_and_the_shell_goes_on(self):
         server = self.start_server()
         copy, proc = self.shell_on(server)
