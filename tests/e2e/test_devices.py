@@ -625,8 +625,10 @@ class SpeechTest(ShellTestCase):
         # What the messages took is given back once they have been handled (within
         # 60 MB: the allocator keeps some, the web view's own caches move).
         deadline = time.monotonic() + 20
-        while (grown := resident_kb(proc.pid) - before) >= 60 * 1024 and time.monotonic() < deadline:
+        grown = resident_kb(proc.pid) - before
+        while grown >= 60 * 1024 and time.monotonic() < deadline:
             time.sleep(1)
+            grown = resident_kb(proc.pid) - before
         self.assertLess(grown, 60 * 1024, f"the shell grew by {grown} kB from {before} kB")
         cuts = [line for line in support_log(proc) if line.startswith("speech-cut")]
         self.assertEqual(1, len(cuts), f"said once: {cuts}")
