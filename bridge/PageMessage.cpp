@@ -9,7 +9,9 @@
 #include "bridge/ScriptCallbacks.h"
 #include "bridge/SenderCheck.h"
 #include "bridge/Speech.h"
+#include "platform/system/Log.h"
 #include "shellwindow/PageCommands.h"
+#include "shellwindow/PageTextLimits.h"
 #include "shellwindow/ShellWindow.h"
 #include "shellwindow/WindowMessages.h"
 #include "shellwindow/WindowServices.h"
@@ -49,9 +51,22 @@ void MinCommand(const CommandContext& c) { c.window.Minimise(); }
 
 void PrintCommand(const CommandContext& c) { PrintPage(c.params, c.window); }
 
-// Speech and Home are the main window's, whichever page asks.
+// Speech and Home are the main window's, whichever page asks. The slot keeps
+// only the cut text, in a string of its own size: the page's text is let go
+// with the message.
 void SpeakCommand(const CommandContext& c) {
-  SpeakText = ReadParamText(c.params, "txt");
+  // Read a character past the limit, which tells a text that was cut.
+  constexpr std::size_t kLongestCharacter = 4;
+  SpeakText = ReadParamText(c.params, "txt", kMostSpeechBytes + kLongestCharacter);
+  const bool cut = SpeakText.size() > kMostSpeechBytes;
+  if (cut) SpeakText = CutPageText(SpeakText, kMostSpeechBytes);
+  // A page that speaks long texts does so at every call: one line from the
+  // first cut until a text fits again.
+  static bool cutting = false;
+  if (cut && !cutting) {
+    LogEvent(LogLevel::Info, "speech-cut", "at " + std::to_string(SpeakText.size()) + " bytes");
+  }
+  cutting = cut;
   PostMessage(c.mainWindow.Form().Handle(), WM_SPEAKTEXT, 1, 0);
 }
 
@@ -114,14 +129,16 @@ void HandlePageMessage(const TCoreWebView2WebMessageReceivedEventArgs& args, She
 
   const std::string command = ReadParamText(message, kCommandMember);
   // A missing, null or empty member means no parameters; any other value is
-  // used as it is, and reads nothing but absent parameters unless an object.
-  nlohmann::json params = nlohmann::json::object();
+  // used as it is (not copied: it can be megabytes), and reads nothing but
+  // absent parameters unless an object.
+  static const nlohmann::json kNoParams = nlohmann::json::object();
+  const nlohmann::json* params = &kNoParams;
   const auto member = message.find(command);
-  if (member != message.end() && !member->is_null() && *member != "") params = *member;
+  if (member != message.end() && !member->is_null() && *member != "") params = &*member;
 
   for (const Command& candidate : kCommands) {
     if (candidate.name == command) {
-      candidate.run(CommandContext{params, window, *mainWindow});
+      candidate.run(CommandContext{*params, window, *mainWindow});
       return;
     }
   }

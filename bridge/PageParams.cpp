@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/system/Utf8Text.h"
+
 namespace {
 
 constexpr std::int64_t kMin32 = std::numeric_limits<std::int32_t>::min();
@@ -53,6 +55,17 @@ std::string ReadParamText(const nlohmann::json& params, const char* name) {
   if (value == nullptr) return {};
   if (value->is_string()) return value->get<std::string>();
   return value->dump(-1, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string ReadParamText(const nlohmann::json& params, const char* name, std::size_t mostBytes) {
+  const nlohmann::json* value = FindParam(params, name);
+  if (value != nullptr && value->is_string()) {
+    const std::string_view text = value->get_ref<const std::string&>();
+    return std::string(text.substr(0, platform::Utf8CutAt(text, mostBytes)));
+  }
+  std::string text = ReadParamText(params, name);
+  // A string of the cut's own size, not the capacity of the whole.
+  return std::string(text, 0, platform::Utf8CutAt(text, mostBytes));
 }
 
 std::int32_t ReadParamInteger(const nlohmann::json& params, const char* name) {

@@ -10,6 +10,7 @@
 #include "platform/browser/WVLoader.h"
 #include "platform/toolkit/StringList.h"
 #include "settings/Settings.h"
+#include "shellwindow/PageTextLimits.h"
 #include "shellwindow/TitleBar.h"
 #include "shellwindow/WindowMessages.h"
 #include "shellwindow/WindowTable.h"
@@ -74,7 +75,8 @@ void OpenChildWindow(const nlohmann::json& params, std::int32_t openerNumber,
   const std::int32_t w = ReadParamInteger(params, "w");
   const std::int32_t h = ReadParamInteger(params, "h");
   const std::int32_t m = ReadParamInteger(params, "m");
-  std::string title = ReadParamText(params, "t");
+  // The desktop refuses a title of megabytes (and GTK then ends the program).
+  std::string title = ReadParamText(params, "t", kMostTitleBytes);
   if (path.empty()) path = "/";
 
   // A child only ever shows the server's pages.

@@ -1,6 +1,7 @@
 #include "dialogs/uMyDialogs.h"
 
 #include "settings/Settings.h"
+#include "shellwindow/PageTextLimits.h"
 #include "shellwindow/ShellWindow.h"
 #include "shellwindow/TitleBar.h"
 
@@ -93,8 +94,10 @@ void TFMyDialogs::imgClsMouseLeave(TControl& sender) { HideGlyphHover(sender); }
 // Frameless: the strip lets the user move the dialog with the mouse.
 void TFMyDialogs::pl_taskMouseDown(TControl&, TMouseButton, int, int) { StartWindowMove(Handle()); }
 
-bool PrepareDialog(TFMyDialogs& dialog, int kind, const std::string& message,
+bool PrepareDialog(TFMyDialogs& dialog, int kind, const std::string& pageMessage,
                    const std::string& text) {
+  // The page's texts as far as the box can show them.
+  const std::string message = CutPageText(pageMessage, kMostDialogTextBytes);
   dialog.FKind = kind;
   dialog.FAccepted = 0;
   OfferToStopDialogs(dialog, false);
@@ -108,7 +111,7 @@ bool PrepareDialog(TFMyDialogs& dialog, int kind, const std::string& message,
   dialog.plmsgquery.Align = TAlign::alClient;
 
   if (kind == kAlert || kind == kConfirm) dialog.plmsg.Caption = message;
-  dialog.FText = text;
+  dialog.FText = CutPageText(text, kMostPromptValueBytes);
   if (kind == kPrompt) {
     dialog.lbmsg.Caption = message;
     dialog.edmsg.Text = dialog.FText;

@@ -35,8 +35,8 @@ class TFMyDialogs : public TFMyDialogsLayout {
 // The application's dialog form (null before start-up creates it).
 extern TFMyDialogs* FMyDialogs;
 
-// Lays the dialog out for a kind with its message and initial text; answers
-// whether it is to be shown (kinds 0..2 only).
+// Lays the dialog out for a kind with its message and initial text (each cut
+// to what the box can show); answers whether it is to be shown (kinds 0..2 only).
 bool PrepareDialog(TFMyDialogs& dialog, int kind, const std::string& message,
                    const std::string& text);
 

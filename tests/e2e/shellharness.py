@@ -84,6 +84,15 @@ def support_log(proc):
     return [m.group(1) for m in map(SUPPORT_LOG_LINE.search, text.splitlines()) if m]
 
 
+def utf8_cut(text, limit):
+    """The beginning of text of at most limit UTF-8 bytes, whole characters only."""
+    data = text.encode()
+    end = min(limit, len(data))
+    while 0 < end < len(data) and data[end] & 0xC0 == 0x80:
+        end -= 1
+    return data[:end].decode()
+
+
 def descendants(pid):
     """(pid, command name cut to 15 letters) of every process below pid, however deep
     (bubblewrap starts the web processes)."""

@@ -16,10 +16,11 @@ import zlib
 from pathlib import Path
 
 from shellharness import (CUPS_PDF_PPD, SCREEN, PrivateScheduler, ShellTestCase, SocketService,
-                          pdf_colors, support_log, wait_until)
+                          pdf_colors, support_log, utf8_cut, wait_until)
 
 PRINT_FAILED = "打印时出现错误，请检查"
 SPEECH_UNAVAILABLE = "语音服务不可用"
+SPEECH_BYTES = 12 * 1024  # the longest text the shell hands to the speech service
 
 
 def default_printer():
@@ -496,6 +497,18 @@ class PrintTest(ShellTestCase):
         self.assertEqual(PRINT_FAILED, server.wait_event("printed", 60)["value"])
 
 
+def heard(spoken):
+    """What the recording voice has said: it writes a long text in lines of some
+    hundred bytes, cut anywhere (inside a character too), and may be writing one."""
+    return spoken.read_bytes().replace(b"\n", b"").decode("utf-8", errors="replace")
+
+
+def resident_kb(pid):
+    """The resident memory of a process (VmRSS), in kB."""
+    status = Path(f"/proc/{pid}/status").read_text()
+    return int(re.search(r"^VmRSS:\s+(\d+) kB", status, re.M).group(1))
+
+
 RECORDER_CONF = """\
 GenericExecuteSynth "printf '%s\\\\n' \\'$DATA\\' >> {spoken}"
 GenericLanguage "c" "c" "utf-8"
@@ -585,6 +598,42 @@ class SpeechTest(ShellTestCase):
                               if line.startswith(("error-shown", "speech-failed"))])
         self.assertEqual([], self.message_boxes(proc))
 
+    def test_huge_speech_texts_are_cut_and_leave_no_memory_behind(self):
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        spoken = self.recording_voice(copy)
+        proc = copy.start(self.display)
+        self.wait_ready(server)
+        self.say(server, spoken, "请缴费")
+        before = resident_kb(proc.pid)
+        said = len(heard(spoken))
+
+        # 10 MB; the unit's 37 bytes put a Chinese character across the limit.
+        unit = "请苏A12345车主到1号窗口缴费"
+        times = 10 * 2**20 // len(unit.encode())
+        text = dict(msg={"do": "Speak", "Speak": {}}, at=["Speak", "txt"], text=unit, times=times)
+        server.send("main", "postRepeated", **text)
+        cut = utf8_cut(unit * times, SPEECH_BYTES)
+        wait_until(lambda: heard(spoken)[said:] == cut, 30, interval=0.5,
+                   what="the voice to say the text's beginning, cut at the limit")
+        # As a page does at each load (a text the voice is saying gives way to the next).
+        for _ in range(4):
+            server.send("main", "postRepeated", **text)
+        self.say(server, spoken, "请缴费完毕")  # the texts before it have been taken
+
+        # What the messages took is given back once they have been handled (within
+        # 60 MB: the allocator keeps some, the web view's own caches move).
+        deadline = time.monotonic() + 20
+        grown = resident_kb(proc.pid) - before
+        while grown >= 60 * 1024 and time.monotonic() < deadline:
+            time.sleep(1)
+            grown = resident_kb(proc.pid) - before
+        self.assertLess(grown, 60 * 1024, f"the shell grew by {grown} kB from {before} kB")
+        cuts = [line for line in support_log(proc) if line.startswith("speech-cut")]
+        self.assertEqual(1, len(cuts), f"said once: {cuts}")
+        self.assertIsNone(proc.poll(), "the shell keeps running")
+
     def recording_voice(self, copy):
         """Configures the speech service the shell starts so that its only voice writes
         what it is asked to say into a file instead of a sound card; the file."""
@@ -597,7 +646,7 @@ class SpeechTest(ShellTestCase):
 
     def say(self, server, spoken, text):
         server.send("main", "post", msg={"do": "Speak", "Speak": {"txt": text}})
-        wait_until(lambda: spoken.exists() and text in spoken.read_text("utf-8"), 30,
+        wait_until(lambda: spoken.exists() and text in heard(spoken), 30,
                    interval=0.3, what=f"the speech service to say {text}")
 
     def message_boxes(self, proc):

@@ -5,11 +5,12 @@ import socket
 import unittest
 
 from shellharness import (CHILD_PAGE_COLOR, SCREEN, USER_AGENT, ShellTestCase, close_color,
-                          hex_color, wait_until)
+                          hex_color, utf8_cut, wait_until)
 
 BORDER, BAR_TOP, BUTTON_WIDTH = 5, 3, 48
 STRIP = hex_color("#457569")
 WINDOW_PORT = 17841  # new-window addresses must begin with the 28-byte server address
+TITLE_BYTES = 1024  # the longest window title the shell hands to the desktop
 
 
 class ChildWindowTest(ShellTestCase):
@@ -141,6 +142,27 @@ class ChildWindowTest(ShellTestCase):
         wait_until(lambda: self.display.iconic(child), 10, what="the child to minimise")
         self.assertFalse(self.display.iconic(main), "the main window stays")
 
+    def test_a_title_too_long_for_the_desktop_is_cut_and_the_shell_goes_on(self):
+        server = self.start_server()
+        copy, proc = self.shell_on(server)
+        self.wait_ready(server)
+        known = self.display.windows(pid=proc.pid)
+        # 17 MB, more than the X server takes in one request; the page asks at each load.
+        unit, times = "收费明细A", 1_310_000
+        server.send("main", "postRepeated", at=["url", "t"], text=unit, times=times,
+                    msg={"do": "url", "url": {"u": "/e2e/child.html?win=big", "m": 0, "bt": "1"}})
+        window = self.new_window(proc, known, timeout=60)
+        self.wait_ready(server, "big")
+        assert_cut_title(self, self.display.title(window), unit * times)
+        server.send("main", "ping")
+        server.wait_event("pong", 20, win="main")
+        self.assertIsNone(proc.poll(), "the shell keeps running")
+
+
+def assert_cut_title(test, shown, asked):
+    """shown is asked cut to the shell's longest title, at a character's start."""
+    test.assertEqual(utf8_cut(asked, TITLE_BYTES), shown)
+
 
 class NewWindowAddressTest(ShellTestCase):
 
@@ -175,6 +197,18 @@ class NewWindowAddressTest(ShellTestCase):
         # Opened through an address, its callback goes to the main window's page.
         self.server.send("w1", "post", msg={"do": "close", "close": {"ref": 1, "val": [1, 2, 3]}})
         self.assertEqual([1, 2, 3], self.server.wait_event("ref", 10, win="main")["value"])
+
+    def test_a_title_too_long_for_the_desktop_in_the_address_is_cut(self):
+        known = self.display.windows(pid=self.proc.pid)
+        unit, times = "Detail-", 2_500_000  # 17 MB
+        self.server.send("main", "openRepeated", url="/tolls/e2e/child.html?win=w2#0,70,50,3,",
+                         text=unit, times=times)
+        window = self.new_window(self.proc, known, timeout=60)
+        self.wait_ready(self.server, "w2")
+        assert_cut_title(self, self.display.title(window), unit * times)
+        self.server.send("main", "ping")
+        self.server.wait_event("pong", 20, win="main")
+        self.assertIsNone(self.proc.poll(), "the shell keeps running")
 
     REFUSED = {
         "another server": "http://127.0.0.1:1/tolls/e2e/child.html#0,70,50,3,Bad",

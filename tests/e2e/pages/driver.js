@@ -90,7 +90,21 @@
   const e2e = {
     post: function (c) { window._toSoft(c.msg); },
     postRaw: function (c) { window.chrome.webview.postMessage(c.text); },
+    // c.msg with c.text repeated c.times at the member path c.at (["url", "t"]): a text
+    // too large to come through the runner's command.
+    postRepeated: function (c) {
+      let holder = c.msg;
+      for (const name of c.at.slice(0, -1)) holder = holder[name];
+      holder[c.at[c.at.length - 1]] = c.text.repeat(c.times);
+      window._toSoft(c.msg);
+      report("posted", c.at.join("."));
+    },
     open: function (c) { report("opened", window.open(absolute(c.url)) === null ? "null" : "window"); },
+    // c.url followed by c.text repeated c.times.
+    openRepeated: function (c) {
+      const opened = window.open(absolute(c.url) + c.text.repeat(c.times));
+      report("opened", opened === null ? "null" : "window");
+    },
     alert: function (c) { alert(c.text); report("answer", { kind: "alert", value: null }); },
     confirm: function (c) { report("answer", { kind: "confirm", value: confirm(c.text) }); },
     prompt: function (c) { report("answer", { kind: "prompt", value: prompt(c.text, c.value) }); },

@@ -39,6 +39,30 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{R"({"v":{"名":"值"}})", R"({"名":"值"})"},                   // non-ASCII as is
         TextCase{R"({"v":"a\"b"})", "a\"b"}, TextCase{R"({"V":"x"})", ""}));  // names are exact
 
+// Cut to a number of bytes at the start of a character, a value's JSON text too.
+TEST(ReadParamTextCutTest, CutsAtACharacterWithinTheLimit) {
+  struct Case {
+    const char* params;
+    std::size_t mostBytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {R"({"v":"你好"})", 6, "你好"},
+      {R"({"v":"你好"})", 5, "你"},
+      {R"({"v":"你好"})", 3, "你"},
+      {R"({"v":"你好"})", 2, ""},
+      {R"({"v":"abc"})", 0, ""},
+      {R"({"v":{"名":"值"}})", 5, R"({"名)"},
+      {R"({"v":{"名":"值"}})", 4, R"({")"},
+      {R"({"v":12345})", 3, "123"},
+      {R"({})", 3, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadParamText(json::parse(c.params), "v", c.mostBytes), c.expected)
+        << c.params << " to " << c.mostBytes;
+  }
+}
+
 struct IntegerCase {
   const char* params;
   std::int32_t expected;
