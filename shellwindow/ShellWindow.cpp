@@ -24,7 +24,8 @@ ShellWindow::ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery, Wind
     : parts_(parts),
       number_(WindowTable::Enter(*this, role)),
       recovery_(recovery),
-      hangWatch_(HangWatch::Plan{HangGraceMs()}) {
+      hangWatch_(HangWatch::Plan{HangGraceMs()}),
+      boxes_(DeskBoxes()) {
   TForm& form = parts_.form;
   form.OnResize = [this](TForm& f) { FormResize(f); };
   form.OnMove = [this](TForm& f) { FormMove(f); };
@@ -75,6 +76,12 @@ ShellWindow::~ShellWindow() { WindowTable::Forget(*this); }
 
 void ShellWindow::TakeFocusAfterDialog() {
   PostMessage(Form().Handle(), WM_FOCUSPAGE, static_cast<std::uintptr_t>(Number()), 0);
+}
+
+void ShellWindow::ShowPageNotice(const std::string& text) {
+  TPanel& line = parts_.strip.plNotice;
+  line.Caption = text;
+  line.Visible = !text.empty();
 }
 
 void ShellWindow::PrepareBrowser() {
@@ -191,10 +198,13 @@ void ShellWindow::WVBrowser1ScriptDialogOpening(TWVBrowser&,
   const auto handle = Services().scriptDialog;
   if (!handle) return;
   const std::uint64_t document = Browser().DocumentId();
-  const DialogStorm::Verdict verdict = dialogStorm_.Opening(document, Backend().TickCount());
+  // The page's address as the engine has it now: a frame's dialog is its page's.
+  const std::string page = args.Uri;
+  const DialogStorm::Verdict verdict = boxes_.Opening(LogName(), page);
   switch (verdict) {
+    case DialogStorm::Verdict::kStorm:
     case DialogStorm::Verdict::kRefuse:
-      return;  // unanswered: alert returns, confirm is false, prompt null
+      return;  // unanswered: alert returns, confirm is false, prompt null, the page stays
     case DialogStorm::Verdict::kEndPage:
       EndDialogLoop(document);
       return;
@@ -202,7 +212,8 @@ void ShellWindow::WVBrowser1ScriptDialogOpening(TWVBrowser&,
     case DialogStorm::Verdict::kOfferStop:
       break;
   }
-  const THandle form = Form().Handle();
+  PageBoxes& boxes = boxes_;
+  const std::string logName = LogName();
   ScriptDialogOutcome outcome = ScriptDialogOutcome::kNotShown;
   {
     // The page waits for the answer: it is not hung meanwhile.
@@ -212,14 +223,9 @@ void ShellWindow::WVBrowser1ScriptDialogOpening(TWVBrowser&,
     } open;
     outcome = handle(args, *this, verdict == DialogStorm::Verdict::kOfferStop);
   }
-  // The window may have closed while its dialog showed.
-  if (outcome == ScriptDialogOutcome::kNotShown || FindForm(form) == nullptr) return;
-  const bool stopped = outcome == ScriptDialogOutcome::kStopped;
-  dialogStorm_.Closed(Backend().TickCount(), stopped);
-  if (stopped) {
-    LogEvent(LogLevel::Warning, "script-dialogs-stopped",
-             LogName() + ", after " + std::to_string(dialogStorm_.InARow()) + " in a row");
-  }
+  // The window may have closed while its dialog showed: nothing of it is used.
+  boxes.Closed(page, outcome != ScriptDialogOutcome::kNotShown);
+  if (outcome == ScriptDialogOutcome::kStopped) boxes.StopByOperator(logName, page);
 }
 
 void ShellWindow::EndDialogLoop(std::uint64_t document) {
