@@ -118,54 +118,71 @@ void PageBoxes::Note(Fold fold, const std::string& windowName, const std::string
                      const std::string& logDetail, const std::string& box) {
   Burst& burst = bursts_[static_cast<int>(fold)];
   const std::int64_t now = Backend().TickCount();
-  burst.lastNoteMs = now;
-  ++burst.notes;
-  if (!box.empty()) ++burst.boxNotes;
-  if (burst.open) {
-    if (burst.box.empty() && !box.empty()) burst.box = box;
-    return;
-  }
-  burst.open = true;
-  burst.windowName = windowName;
-  burst.page = page;
-  burst.box = box;
-  burst.beganMs = now;
   if (const char* event = EventOf(fold); *event != '\0' && !logDetail.empty()) {
-    LogEvent(LogLevel::Warning, event, logDetail);
+    burst.lastNoteMs = now;
+    ++burst.notes;
+    if (!burst.logging) {
+      burst.logging = true;
+      burst.windowName = windowName;
+      burst.beganMs = now;
+      LogEvent(LogLevel::Warning, event, logDetail);
+      burst.endTimer = Backend().StartTimer(kBurstQuietMs, [this, fold] { EndBurst(fold); });
+    }
   }
-  burst.gatherTimer = Backend().StartTimer(kGatherMs, [this, fold] { ShowBurstBox(fold); });
-  burst.endTimer = Backend().StartTimer(kBurstQuietMs, [this, fold] { EndBurst(fold); });
+  if (box.empty()) return;
+  burst.lastBoxNoteMs = now;
+  if (burst.boxNotes++ == 0) {
+    burst.boxWindowName = windowName;
+    burst.page = page;
+    burst.box = box;
+    burst.gatherSinceMs = now;
+  }
+  // One that is up takes the next in turn when it closes.
+  if (!burst.boxUp && burst.gatherTimer == 0) GatherBox(fold);
 }
 
-void PageBoxes::ShowBurstBox(Fold fold) {
+void PageBoxes::GatherBox(Fold fold) {
   Burst& burst = bursts_[static_cast<int>(fold)];
-  burst.gatherTimer = 0;
-  const std::int64_t now = Backend().TickCount();
   const std::int64_t due =
-      std::min(burst.lastNoteMs + kGatherMs, burst.beganMs + std::int64_t{kMostGatherMs});
-  if (now < due) {
-    burst.gatherTimer =
-        Backend().StartTimer(static_cast<int>(due - now), [this, fold] { ShowBurstBox(fold); });
+      std::min(burst.lastBoxNoteMs + kGatherMs, burst.gatherSinceMs + std::int64_t{kMostGatherMs});
+  const std::int64_t wait = due - Backend().TickCount();
+  if (wait <= 0) {
+    ShowBox(fold);
     return;
   }
-  if (burst.box.empty() || burst.boxShown) return;
-  burst.boxShown = true;
+  // Checked again when it fires: more notes may have come meanwhile.
+  burst.gatherTimer = Backend().StartTimer(static_cast<int>(wait), [this, fold] {
+    bursts_[static_cast<int>(fold)].gatherTimer = 0;
+    GatherBox(fold);
+  });
+}
+
+void PageBoxes::ShowBox(Fold fold) {
+  Burst& burst = bursts_[static_cast<int>(fold)];
+  if (burst.boxNotes == 0) return;
+  std::string text = burst.box;
+  if (burst.boxNotes > 1) text += "\n（共 " + std::to_string(burst.boxNotes) + " 条）";
   const std::string page = burst.page;
+  const std::string windowName = burst.boxWindowName;
+  burst.boxNotes = 0;
+  const std::int64_t now = Backend().TickCount();
   switch (storm_.Opening(page, now)) {
     case DialogStorm::Verdict::kShow:
     case DialogStorm::Verdict::kOfferStop:
       break;
     case DialogStorm::Verdict::kStorm:
-      StormStarted(burst.windowName, page, false);
+      StormStarted(windowName, page, false);
       return;
     case DialogStorm::Verdict::kRefuse:
     case DialogStorm::Verdict::kEndPage:
       return;
   }
-  std::string text = burst.box;
-  if (burst.boxNotes > 1) text += "\n（共 " + std::to_string(burst.boxNotes) + " 条）";
+  burst.boxUp = true;
   SafeCall([&text] { ShowMessage(text); });
   storm_.Closed(page, Backend().TickCount(), true);
+  Burst& after = bursts_[static_cast<int>(fold)];
+  after.boxUp = false;
+  if (after.boxNotes > 0 && after.gatherTimer == 0) GatherBox(fold);
 }
 
 void PageBoxes::EndBurst(Fold fold) {
@@ -177,16 +194,11 @@ void PageBoxes::EndBurst(Fold fold) {
                                           [this, fold] { EndBurst(fold); });
     return;
   }
-  // The box is still to come (the gather outlasted the burst): it shows first.
-  if (burst.gatherTimer != 0) {
-    Backend().StopTimer(burst.gatherTimer);
-    ShowBurstBox(fold);
+  if (burst.notes > 1) {
+    LogEvent(LogLevel::Warning, EventOf(fold),
+             burst.windowName + ", " + std::to_string(burst.notes) + " in all within " +
+                 Seconds(burst.lastNoteMs - burst.beganMs));
   }
-  Burst& ended = bursts_[static_cast<int>(fold)];
-  if (const char* event = EventOf(fold); *event != '\0' && ended.notes > 1) {
-    LogEvent(LogLevel::Warning, event,
-             ended.windowName + ", " + std::to_string(ended.notes) + " in all within " +
-                 Seconds(ended.lastNoteMs - ended.beganMs));
-  }
-  ended = Burst{};
+  burst.logging = false;
+  burst.notes = 0;
 }

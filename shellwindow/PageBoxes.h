@@ -19,13 +19,15 @@ class PageBoxes {
  public:
   // What comes in bursts, each folded on its own.
   enum class Fold { kNewWindowRefused, kDownloadRefused, kDownloadNotice, kCount };
-  // A burst's box waits this long after the last note for more (a page's
-  // thirty downloads end within moments of each other), but never longer
-  // than kMostGatherMs after the burst began.
+  // A box waits this long after the last note for more (a page's thirty
+  // downloads end within moments of each other), but never longer than
+  // kMostGatherMs after its first note. Notes that come while it is up wait
+  // for it to close: at most one box of a fold is up, and the next holds
+  // every note since, with their count.
   static constexpr int kGatherMs = 700;
   static constexpr int kMostGatherMs = 3000;
-  // A burst ends after this long without a note: its count goes to the log,
-  // and the next note starts a new burst (with a box of its own).
+  // A burst of log lines ends after this long without a note: its count goes
+  // to the log, and the next note starts a new burst with a line of its own.
   static constexpr int kBurstQuietMs = 5000;
 
   // The notice line of a window whose page's boxes are stopped.
@@ -54,23 +56,29 @@ class PageBoxes {
 
  private:
   struct Burst {
-    bool open = false;
+    // The log's burst.
+    bool logging = false;
     std::string windowName;
-    std::string page;
-    std::string box;  // the first note's box
     int notes = 0;
-    int boxNotes = 0;  // notes with a box
-    bool boxShown = false;
     std::int64_t beganMs = 0;
     std::int64_t lastNoteMs = 0;
-    platform::TimerId gatherTimer = 0;
     platform::TimerId endTimer = 0;
+    // The next box: the notes since the last one showed.
+    std::string boxWindowName;
+    std::string page;
+    std::string box;  // the first of them
+    int boxNotes = 0;
+    std::int64_t gatherSinceMs = 0;
+    std::int64_t lastBoxNoteMs = 0;
+    bool boxUp = false;
+    platform::TimerId gatherTimer = 0;
   };
   void StormStarted(const std::string& windowName, std::string_view page, bool byOperator);
   void ShowNotices(std::string_view page, const char* text);
   void WatchQuiet();
   void EndQuietStops();
-  void ShowBurstBox(Fold fold);
+  void GatherBox(Fold fold);
+  void ShowBox(Fold fold);
   void EndBurst(Fold fold);
 
   DialogStorm storm_;
