@@ -24,8 +24,10 @@ class PageBoxes {
   // kMostGatherMs after its first note. Notes that come while it is up wait
   // for it to close: at most one box of a fold is up, and the next holds
   // every note since, with their count.
-  static constexpr int kGatherMs = 700;
-  static constexpr int kMostGatherMs = 3000;
+  // A page that never stops (a window.open loop) gets a box every 1.5 s of
+  // the desk's time out of boxes: a storm within the span, stopped.
+  static constexpr int kGatherMs = 500;
+  static constexpr int kMostGatherMs = 1500;
   // A burst of log lines ends after this long without a note: its count goes
   // to the log, and the next note starts a new burst with a line of its own.
   static constexpr int kBurstQuietMs = 5000;

@@ -122,10 +122,11 @@ class DialogTest(ShellTestCase):
                 return window["texts"]
         return []
 
-    def press_return_until_back(self, server, proc, known, deadline):
-        """The operator presses Return on every box the shell shows until the page
-        answers again with no box up; answers how many boxes were pressed."""
-        pressed = 0
+    def press_return_until_back(self, server, proc, known, deadline, quiet=3):
+        """The operator presses Return on every box the shell shows, as soon as it
+        shows, until none has come for quiet seconds and the page answers; answers
+        how many boxes were pressed and when the last one was."""
+        pressed, last = 0, time.monotonic()
         while time.monotonic() < deadline:
             boxes = [w for w in self.display.windows(pid=proc.pid) if w not in known]
             if boxes:
@@ -135,21 +136,19 @@ class DialogTest(ShellTestCase):
                     pressed += 1
                 except subprocess.CalledProcessError:
                     pass  # closed meanwhile
-                time.sleep(0.1)
+                last = time.monotonic()
                 continue
-            # No box: the operator works in the page, unless one comes back.
-            time.sleep(1.5)
-            if [w for w in self.display.windows(pid=proc.pid) if w not in known]:
+            if time.monotonic() - last < quiet:
+                time.sleep(0.1)
                 continue
             server.forget()
             server.send("main", "value", id="field")
             try:
                 server.wait_event("value", 3)
+                return pressed, last
             except AssertionError:
                 continue
-            if not [w for w in self.display.windows(pid=proc.pid) if w not in known]:
-                return pressed
-        self.fail(f"not back in the page within {BACK_WITHIN} s ({pressed} boxes pressed)")
+        self.fail(f"boxes still coming after {BACK_WITHIN} s ({pressed} pressed)")
 
     def test_storms_of_boxes_are_stopped_by_the_shell(self):
         # Whatever a page does to keep its boxes coming, an operator who only presses
@@ -182,9 +181,11 @@ class DialogTest(ShellTestCase):
                 server.forget()
                 start = time.monotonic()
                 server.send("main", command.pop("op"), text="一次又一次", **command)
-                pressed = self.press_return_until_back(server, proc, known, start + BACK_WITHIN)
-                took = time.monotonic() - start
+                pressed, last = self.press_return_until_back(server, proc, known,
+                                                             start + BACK_WITHIN + 10)
+                took = last - start
                 print(f"{how}: back in the page after {took:.1f} s, {pressed} boxes pressed")
+                self.assertLess(took, BACK_WITHIN, "the last box gone")
                 if how == "downloads":
                     wait_until(lambda: len(os.listdir(folder)) == 30 if folder.exists() else None,
                                10, what="the thirty files")

@@ -97,7 +97,7 @@
     // A storm of alerts: a script that raises one after the other and never
     // returns ("loop"), one raised again as each returns ("chain"), c.gap ms
     // after each closed ("gap"), or so, and the page loads itself again (and goes
-    // on) each time an alert comes back at once, refused ("reload").
+    // on) a moment after an alert came back at once, refused ("reload").
     alertStorm: function (c) {
       report("storming", c.how).then(function () {
         if (c.how === "loop") {
@@ -108,7 +108,8 @@
           const asked = Date.now();
           alert(c.text);
           if (c.how === "reload" && Date.now() - asked < 30) {
-            report("reloading", null).then(function () { location.reload(); });
+            report("reloading", null);
+            setTimeout(function () { location.reload(); }, 1000);
             return;
           }
           setTimeout(again, c.gap || 0);
@@ -126,9 +127,11 @@
       setInterval(function () { window.open(absolute(c.url)); }, c.every);
       report("opening", c.every);
     },
-    // c.count downloads of c.url + i at once.
-    downloads: function (c) {
+    // c.count downloads of c.url + i, 50 ms apart (WebKit takes one <a download>
+    // of a page's turn of script, the last).
+    downloads: async function (c) {
       for (let i = 0; i < c.count; i++) {
+        if (i > 0) await sleep(50);
         const link = document.createElement("a");
         link.href = absolute(c.url + i + ".csv");
         link.download = "r" + i + ".csv";  // saved, the page stays

@@ -268,7 +268,7 @@ TEST_F(DownloadTest, ABurstOfDownloadsIsOneBoxAndABurstOfRefusalsTwoLines) {
     ASSERT_FALSE(Start(MainEngine(), downloads[i], "r" + std::to_string(i) + ".pdf").Cancel);
   }
   for (std::size_t i = 0; i < downloads.size(); ++i) {
-    Headless().AdvanceTime(100);  // they end one after the other
+    Headless().AdvanceTime(40);  // they end one after the other
     downloads[i].SimulateEnd(COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED,
                              COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE,
                              folder_ + "/r" + std::to_string(i) + ".pdf");
