@@ -201,10 +201,14 @@ void ShellWindow::WVBrowser1ScriptDialogOpening(TWVBrowser&,
   // The page's address as the engine has it now: a frame's dialog is its page's.
   const std::string page = args.Uri;
   const DialogStorm::Verdict verdict = boxes_.Opening(LogName(), page);
+  const bool leaving = args.Kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD;
   switch (verdict) {
     case DialogStorm::Verdict::kStorm:
     case DialogStorm::Verdict::kRefuse:
-      return;  // unanswered: alert returns, confirm is false, prompt null, the page stays
+      // Unanswered: alert returns, confirm is false, prompt null; a stopped
+      // page cannot hold the operator on it, so it is left.
+      if (leaving) args.Accept();
+      return;
     case DialogStorm::Verdict::kEndPage:
       EndDialogLoop(document);
       return;
@@ -214,6 +218,7 @@ void ShellWindow::WVBrowser1ScriptDialogOpening(TWVBrowser&,
   }
   PageBoxes& boxes = boxes_;
   const std::string logName = LogName();
+  const THandle form = Form().Handle();
   ScriptDialogOutcome outcome = ScriptDialogOutcome::kNotShown;
   {
     // The page waits for the answer: it is not hung meanwhile.
@@ -226,6 +231,7 @@ void ShellWindow::WVBrowser1ScriptDialogOpening(TWVBrowser&,
   // The window may have closed while its dialog showed: nothing of it is used.
   boxes.Closed(page, outcome != ScriptDialogOutcome::kNotShown);
   if (outcome == ScriptDialogOutcome::kStopped) boxes.StopByOperator(logName, page);
+  if (leaving && !args.Accepted && FindForm(form) != nullptr) PageStayed();
 }
 
 void ShellWindow::EndDialogLoop(std::uint64_t document) {

@@ -113,6 +113,9 @@ class ShellWindow {
   // main window's offline page, a child's error page).
   virtual void LoadOwnPageAgain() = 0;
   virtual void ShowGiveUpPage() = 0;
+  // The operator chose to stay on a page about to be left: the navigation
+  // that would have left it never starts (a wait panel shown for it goes).
+  virtual void PageStayed() {}
 
   // The browser settings every window makes once its browser exists: the
   // shell's user agent, no status bar, no password or form autofill, the

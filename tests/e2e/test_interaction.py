@@ -14,7 +14,6 @@ BORDER, BAR_TOP, BAR_HEIGHT, BUTTON_WIDTH = 5, 3, 38, 48
 MAXIMISED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
 RESTORED_SIZE = (800, 600)  # sys.minWidth and sys.minHeight by default
 STOP_OFFER = "阻止此页再显示对话框"
-LEAVE_QUESTION = "要离开此页吗？\n页面上尚未保存的内容可能丢失。"
 NOTICE_COLOR = (0xFF, 0xF0, 0xC8)  # the notice line of a window whose page's boxes are stopped
 BACK_WITHIN = 20  # s: the operator is back in the page within this long of a storm's start
 
@@ -229,8 +228,10 @@ class DialogTest(ShellTestCase):
                 server.forget()
                 server.send("main", "post", msg={"do": "Home"})
                 dialog = self.new_window(proc, [main], timeout=10)
-                self.assertIn(LEAVE_QUESTION.split("\n")[0],
-                              " ".join(self.dialog_texts(proc)))
+                # The question is painted (a panel's caption is not an accessible
+                # text): the screenshot shows it; the buttons are OK and Cancel.
+                self.assertEqual(["O 确 定 ", " 取 消 "],
+                                 sorted(self.dialog_texts(proc), reverse=True))
                 self.screenshot(f"leave-asks-{key}")
                 self.display.activate(dialog)
                 self.display.key(key)
@@ -241,7 +242,9 @@ class DialogTest(ShellTestCase):
                 else:
                     server.send("main", "value", id="field")
                     self.assertEqual("12.50", server.wait_event("value", 10)["value"])
+                    self.wait_page_shown(main, timeout=10)  # no splash left over it
                     self.assertEqual([], server.events("ready"), "the page stayed")
+                    self.settled_screenshot("stayed")
 
 
 class WindowCommandTest(ShellTestCase):

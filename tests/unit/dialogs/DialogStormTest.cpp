@@ -190,6 +190,8 @@ TEST_F(DialogStormTest, AStormIsStoppedByTheShellHoweverItDodges) {
     const auto prompt = Raise(kPrompt, PressEnter);
     EXPECT_FALSE(prompt.Accepted);
     EXPECT_EQ(prompt.ResultText, "初值");
+    // And it cannot hold the operator on it: it is left without a question.
+    EXPECT_TRUE(Raise(COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD, PressEscape).Accepted);
   }
 }
 

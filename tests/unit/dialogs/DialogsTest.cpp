@@ -197,6 +197,18 @@ TEST_F(DialogTest, APageAboutToBeLeftAsksAndOnlyOKLeaves) {
   EXPECT_EQ(Headless().focusedControls.back(), "BBOK2");
 }
 
+// Home on a page that asks to stay: the operator stays, and Home's splash
+// does not cover the page that stayed; leaving keeps it until the load.
+TEST_F(DialogTest, StayingOnAPageAfterHomeTakesHomesSplashAway) {
+  Main().Panel1.Visible = false;  // the page has shown
+  for (const Answer& answer : {Answer(ClickCancel), Answer(ClickOK2)}) {
+    Main().Perform(WM_GOHOME, 0, 0);
+    ASSERT_TRUE(Main().Panel1.Visible);
+    const bool left = Raise(COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD, "", answer).Accepted;
+    EXPECT_EQ(Main().Panel1.Visible, left);
+  }
+}
+
 TEST_F(DialogTest, UnknownKindsShowNothing) {
   for (int kind : {4, -1}) {
     SCOPED_TRACE(kind);
