@@ -44,8 +44,7 @@ bool PrepareDialog(TFMyDialogs& dialog, int kind, const std::string& message,
                    const std::string& text);
 
 // The question of a page about to be left.
-inline constexpr char kLeavePageQuestion[] =
-    "要离开此页吗？\n页面上尚未保存的内容可能丢失。";
+inline constexpr char kLeavePageQuestion[] = "要离开此页吗？\n页面上尚未保存的内容可能丢失。";
 
 // Shows or hides, beside the dialog's own buttons, the offer to stop the
 // page's dialogs: a button only a press of its own presses (never Escape or

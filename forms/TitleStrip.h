@@ -8,7 +8,8 @@
 #include "platform/toolkit/Forms.h"
 
 struct TitleStrip {
-  explicit TitleStrip(platform::TForm* form) : pl_task(form, "pl_task"), plNotice(form, "plNotice") {}
+  explicit TitleStrip(platform::TForm* form)
+      : pl_task(form, "pl_task"), plNotice(form, "plNotice") {}
 
   platform::TPanel pl_task;
   platform::TPanel plMin{&pl_task, "plMin"};

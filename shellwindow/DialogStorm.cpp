@@ -34,8 +34,8 @@ DialogStorm::Origin& DialogStorm::Entry(std::string_view page, std::int64_t nowM
     return !o.stopped && (o.shownAt.empty() || desk - o.shownAt.back() >= kStormSpanMs);
   });
   if (origins_.size() >= kMostOrigins) {
-    const auto quietest = std::min_element(
-        origins_.begin(), origins_.end(), [](const Origin& a, const Origin& b) {
+    const auto quietest =
+        std::min_element(origins_.begin(), origins_.end(), [](const Origin& a, const Origin& b) {
           return a.shownAt.empty() || (!b.shownAt.empty() && a.shownAt.back() < b.shownAt.back());
         });
     origins_.erase(quietest);

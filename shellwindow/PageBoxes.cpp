@@ -96,10 +96,11 @@ void PageBoxes::WatchQuiet() {
   const std::int64_t next = storm_.NextQuietEndMs();
   if (next < 0) return;
   const std::int64_t wait = std::max<std::int64_t>(0, next - Backend().TickCount());
-  quietTimer_ = Backend().StartTimer(static_cast<int>(std::min<std::int64_t>(wait, 3600000)), [this] {
-    quietTimer_ = 0;
-    EndQuietStops();
-  });
+  quietTimer_ =
+      Backend().StartTimer(static_cast<int>(std::min<std::int64_t>(wait, 3600000)), [this] {
+        quietTimer_ = 0;
+        EndQuietStops();
+      });
 }
 
 void PageBoxes::EndQuietStops() {
@@ -107,8 +108,8 @@ void PageBoxes::EndQuietStops() {
     // Once per stop, with its count: a page that went on raising boxes
     // moved the log by these two lines.
     LogEvent(LogLevel::Info, "page-boxes-resumed",
-             "quiet for " + Seconds(DialogStorm::kQuietMs) + ", " +
-                 std::to_string(ended.refused) + " refused");
+             "quiet for " + Seconds(DialogStorm::kQuietMs) + ", " + std::to_string(ended.refused) +
+                 " refused");
     ShowNotices(ended.page, "");
   }
   WatchQuiet();

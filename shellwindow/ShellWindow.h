@@ -15,8 +15,8 @@
 #include "platform/browser/WVBrowser.h"
 #include "platform/toolkit/Controls.h"
 #include "platform/toolkit/Forms.h"
-#include "shellwindow/PageBoxes.h"
 #include "shellwindow/HangWatch.h"
+#include "shellwindow/PageBoxes.h"
 #include "shellwindow/RecoveryPolicy.h"
 #include "shellwindow/WindowTable.h"
 

@@ -283,9 +283,10 @@ TEST_F(DownloadTest, ABurstOfDownloadsIsOneBoxAndABurstOfRefusalsTwoLines) {
   }
   EXPECT_EQ(Logged("download-refused").size(), 1u) << "the burst's first";
   Headless().AdvanceTime(PageBoxes::kBurstQuietMs);
-  EXPECT_EQ(Logged("download-refused"),
-            (std::vector<std::string>{"main window, the file is not the server's, from 127.0.0.1:9000",
-                                      "main window, 1000 in all within 0 s"}));
+  EXPECT_EQ(
+      Logged("download-refused"),
+      (std::vector<std::string>{"main window, the file is not the server's, from 127.0.0.1:9000",
+                                "main window, 1000 in all within 0 s"}));
   EXPECT_EQ(Headless().messageBoxes.size(), 1u) << "a refusal tells the operator nothing";
 }
 
@@ -315,7 +316,7 @@ TEST_F(DownloadTest, AFileLargerThanTheLimitIsStoppedAndTheOperatorTold) {
   streamed.SimulateBytesReceived(70000);
   streamed.SimulateBytesReceived(80000);
   EXPECT_EQ(streamed.cancels, 1);
-  Headless().RunPending();  // the cancel's INTERRUPTED, then the message
+  Headless().RunPending();                           // the cancel's INTERRUPTED, then the message
   Headless().AdvanceTime(PageBoxes::kBurstQuietMs);  // a burst's box, once it is over
   const std::string reason = "\n文件超过 64 KB 的大小上限，未保存\n下载文件夹：" + folder_;
   EXPECT_EQ(Headless().messageBoxes,

@@ -36,8 +36,7 @@ void PressEscape(TFMyDialogs& d) { PressKey(d, TDialogKey::Escape); }
 
 bool OfferShows(TFMyDialogs& d) { return d.BBStop.Showing() || d.BBStop2.Showing(); }
 
-#define EXPECT_THAT_ENDS(text, end) \
-  EXPECT_TRUE((text).ends_with(end)) << (text)
+#define EXPECT_THAT_ENDS(text, end) EXPECT_TRUE((text).ends_with(end)) << (text)
 
 std::vector<std::string> Logged(const std::string& event) {
   std::vector<std::string> details;
@@ -99,8 +98,8 @@ TEST_F(DialogStormTest, EnterAndEscapeKeepTheirMeaningOnEveryDialogOfAQuickRow) 
     bool accepted;
   };
   const Step steps[] = {
-      {kConfirm, PressEnter, true}, {kPrompt, PressEscape, false}, {kAlert, PressEnter, true},
-      {kConfirm, PressEscape, false}, {kPrompt, PressEnter, true}, {kConfirm, PressEscape, false},
+      {kConfirm, PressEnter, true},   {kPrompt, PressEscape, false}, {kAlert, PressEnter, true},
+      {kConfirm, PressEscape, false}, {kPrompt, PressEnter, true},   {kConfirm, PressEscape, false},
       {kConfirm, PressEnter, true},
   };
   int i = 0;
@@ -150,7 +149,7 @@ TEST_F(DialogStormTest, TheOfferIsAButtonOfItsOwnBesideTheDialogsButtons) {
 TEST_F(DialogStormTest, AStormIsStoppedByTheShellHoweverItDodges) {
   struct Case {
     const char* name;
-    int windows;  // the main window, and children taking turns with it
+    int windows;   // the main window, and children taking turns with it
     bool reloads;  // the page loads itself again after each dialog
     int upMs;      // the operator's time in each dialog
   };

@@ -141,9 +141,9 @@ TEST(DialogStormTest, AFewQuestionsInARowOrBoxesSpreadOutAreNeverAStorm) {
 TEST(DialogStormTest, AStopHoldsForTheOriginUntilItHasBeenQuiet) {
   DialogStorm storm(&SameOrigin);
   RaiseAll(storm, {{kServer, 0, Verdict::kShow, 100},
-              {kServer, 100, Verdict::kShow, 100, true, /*stop=*/true},
-              {kServerReloaded, 300, Verdict::kRefuse},
-              {kServerChild, 60'000, Verdict::kRefuse}});
+                   {kServer, 100, Verdict::kShow, 100, true, /*stop=*/true},
+                   {kServerReloaded, 300, Verdict::kRefuse},
+                   {kServerChild, 60'000, Verdict::kRefuse}});
   EXPECT_EQ(storm.NextQuietEndMs(), 60'000 + DialogStorm::kQuietMs);
   EXPECT_TRUE(storm.EndQuiet(60'000 + DialogStorm::kQuietMs - 1).empty());
   const auto ended = storm.EndQuiet(60'000 + DialogStorm::kQuietMs);
