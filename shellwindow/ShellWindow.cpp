@@ -116,6 +116,8 @@ void ShellWindow::imgMinMouseLeave(TControl& sender) { HideGlyphHover(sender); }
 
 void ShellWindow::WVBrowser1DOMContentLoaded(TWVBrowser&) {
   Browser().ExecuteScript(kInjectedPageScript);
+  // A page of an origin whose boxes are not stopped has no notice line.
+  if (!boxes_.Stopped(Browser().DocumentSource())) ShowPageNotice({});
 }
 
 void ShellWindow::WVBrowser1ContextMenuRequested(TWVBrowser&,

@@ -165,48 +165,52 @@ class DialogTest(ShellTestCase):
             with self.subTest(how=how):
                 server = self.start_server()
                 copy = self.make_copy(f"program-{how}")
-                copy.write_settings(server.origin + "/tolls", selector=4)
-                folder = self.tmp / f"downloads-{how}"
-                proc = copy.start(self.display, name=f"shell-{how}", accessible=True,
-                                  env={"XDG_DOWNLOAD_DIR": str(folder)})
-                self.wait_ready(server)
-                main = self.main_window(proc)
-                self.wait_page_shown(main)
-                known = [main]
-                command = dict(command)
-                if command.pop("child", False):
-                    known.append(self.open_child(server, proc, "side", "明细", w=500, h=300))
-                    server.send("side", "alertStorm", how="gap", gap=1050, text="明细窗口")
-                server.forget()
-                start = time.monotonic()
-                server.send("main", command.pop("op"), text="一次又一次", **command)
-                pressed, last = self.press_return_until_back(server, proc, known,
-                                                             start + BACK_WITHIN + 10)
-                took = last - start
-                print(f"{how}: back in the page after {took:.1f} s, {pressed} boxes pressed")
-                self.assertLess(took, BACK_WITHIN, "the last box gone")
-                if how == "downloads":
-                    wait_until(lambda: len(os.listdir(folder)) == 30 if folder.exists() else None,
-                               10, what="the thirty files")
-                    self.assertLessEqual(pressed, 3, "one box per burst, never thirty")
-                    lines = self.wait_log(proc, r"^download-finished: ", count=30)
-                    self.assertEqual(30, len(lines))
-                else:
-                    stopped = self.wait_log(proc, r"^page-boxes-stopped: ")
-                    self.assertRegex(stopped[0], r"^page-boxes-stopped: (main|child) window[ 0-9]*, "
-                                                 r"10 boxes within 20 s$")
-                    shot = self.settled_screenshot(f"storm-{how}-stopped")
-                    x, y, w, h = self.display.geometry(main)
-                    self.assertColor(shot, x + w // 4, y + h - 12, NOTICE_COLOR,
-                                     "the notice line along the window's bottom edge")
-                    time.sleep(2)
-                    self.assertEqual(1, len(self.wait_log(proc, r"^page-boxes-stopped: ")),
-                                     "said once, though the page goes on")
-                    if how == "open":
-                        refused = self.wait_log(proc, r"^new-window-refused: ")
-                        self.assertLessEqual(len(refused), 2, "one line per burst, not per window")
-                copy.stop_all()
-                server.stop()
+                # A case that fails leaves no shell and no box for the next.
+                try:
+                    copy.write_settings(server.origin + "/tolls", selector=4)
+                    folder = self.tmp / f"downloads-{how}"
+                    proc = copy.start(self.display, name=f"shell-{how}", accessible=True,
+                                      env={"XDG_DOWNLOAD_DIR": str(folder)})
+                    self.wait_ready(server)
+                    main = self.main_window(proc)
+                    self.wait_page_shown(main)
+                    known = [main]
+                    command = dict(command)
+                    if command.pop("child", False):
+                        known.append(self.open_child(server, proc, "side", "明细", w=500, h=300))
+                        server.send("side", "alertStorm", how="gap", gap=1050, text="明细窗口")
+                    server.forget()
+                    start = time.monotonic()
+                    server.send("main", command.pop("op"), text="一次又一次", **command)
+                    pressed, last = self.press_return_until_back(server, proc, known,
+                                                                 start + BACK_WITHIN + 10)
+                    took = last - start
+                    print(f"{how}: back in the page after {took:.1f} s, {pressed} boxes pressed")
+                    self.assertLess(took, BACK_WITHIN, "the last box gone")
+                    if how == "downloads":
+                        wait_until(lambda: folder.exists() and len(os.listdir(folder)) == 30,
+                                   10, what="the thirty files")
+                        self.assertLessEqual(pressed, 3, "one box per burst, never thirty")
+                        lines = self.wait_log(proc, r"^download-finished: ", count=30)
+                        self.assertEqual(30, len(lines))
+                    else:
+                        stopped = self.wait_log(proc, r"^page-boxes-stopped: ")
+                        self.assertRegex(stopped[0], r"^page-boxes-stopped: (main|child) "
+                                                     r"window[ 0-9]*, 10 boxes within 20 s$")
+                        shot = self.settled_screenshot(f"storm-{how}-stopped")
+                        x, y, w, h = self.display.geometry(main)
+                        self.assertColor(shot, x + w // 4, y + h - 12, NOTICE_COLOR,
+                                         "the notice line along the window's bottom edge")
+                        time.sleep(2)
+                        self.assertEqual(1, len(self.wait_log(proc, r"^page-boxes-stopped: ")),
+                                         "said once, though the page goes on")
+                        if how == "open":
+                            refused = self.wait_log(proc, r"^new-window-refused: ")
+                            self.assertLessEqual(len(refused), 2,
+                                                 "one line per burst, not one per window")
+                finally:
+                    copy.stop_all()
+                    server.stop()
 
     def test_leaving_a_page_that_holds_a_fee_asks_first(self):
         # The page asks to stay when it is left; Home asks in the shell's own dialog:

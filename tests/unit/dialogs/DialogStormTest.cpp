@@ -210,8 +210,14 @@ TEST_F(DialogStormTest, AStopEndsOnceThePageHasBeenQuietWithOneLineAndItsCount) 
 
 TEST_F(DialogStormTest, OtherOriginsAreNotStopped) {
   AlertLoop(DialogStorm::kStormBoxes, {&MainEngine()});
+  ASSERT_TRUE(Main().strip.plNotice.Showing());
   MainEngine().SimulateNavigationStarting("http://127.0.0.1:9000/other.html");
+  MainEngine().SimulateDOMContentLoaded();
+  EXPECT_FALSE(Main().strip.plNotice.Showing()) << "the notice is the stopped page's";
   EXPECT_TRUE(Raise(kConfirm, PressEnter).Accepted);
+  // Back on the stopped origin: still stopped.
+  LoadPage(MainEngine(), "/fee.html");
+  EXPECT_FALSE(Raise(kConfirm, PressEnter).Accepted);
 }
 
 TEST_F(DialogStormTest, BoxesOfEveryKindCountTogether) {
