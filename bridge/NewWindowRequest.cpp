@@ -86,6 +86,8 @@ void HandleNewWindowRequest(TCoreWebView2NewWindowRequestedEventArgs& args,
     // The child's opener is the main window, whichever page asked.
     OpenChildWindowFor(*params, kMainWindowNumber, requester);
   } else {
-    ShowMessage("Wrong URL");
+    // Folded: a page opening windows in a loop gives one box per burst.
+    DeskBoxes().Note(PageBoxes::Fold::kNewWindowRefused, requester.LogName(),
+                     requester.Browser().DocumentSource(), requester.LogName(), "Wrong URL");
   }
 }

@@ -11,7 +11,7 @@ TFMyDialogs* FMyDialogs = nullptr;
 
 namespace {
 
-enum DialogKind { kAlert = 0, kConfirm = 1, kPrompt = 2 };
+enum DialogKind { kAlert = 0, kConfirm = 1, kPrompt = 2, kLeavePage = 3 };
 
 // Colours and strip height from the settings.
 void ApplyDialogSettings(TFMyDialogs& dialog) {
@@ -62,7 +62,7 @@ void TFMyDialogs::FormCreate(TForm&) {
 void TFMyDialogs::FormShow(TForm&) {
   if (FKind == kAlert && plbb1.Visible) {
     FocusControl(BBOK);
-  } else if (FKind == kConfirm && plbb2.Visible) {
+  } else if ((FKind == kConfirm || FKind == kLeavePage) && plbb2.Visible) {
     FocusControl(BBOK2);
   } else if (FKind == kPrompt && plmsgquery.Visible) {
     FocusControl(edmsg);
@@ -102,30 +102,30 @@ bool PrepareDialog(TFMyDialogs& dialog, int kind, const std::string& pageMessage
   dialog.FAccepted = 0;
   OfferToStopDialogs(dialog, false);
 
+  const bool asks = kind == kConfirm || kind == kLeavePage;
   dialog.plbb1.Visible = kind == kAlert;
-  dialog.plbb2.Visible = kind == kConfirm || kind == kPrompt;
-  dialog.plmsg.Visible = kind == kAlert || kind == kConfirm;
+  dialog.plbb2.Visible = asks || kind == kPrompt;
+  dialog.plmsg.Visible = kind == kAlert || asks;
   dialog.plmsgquery.Visible = kind == kPrompt;
   // Both fill the space between the title strip and the visible button row.
   dialog.plmsg.Align = TAlign::alClient;
   dialog.plmsgquery.Align = TAlign::alClient;
 
   if (kind == kAlert || kind == kConfirm) dialog.plmsg.Caption = message;
+  if (kind == kLeavePage) dialog.plmsg.Caption = kLeavePageQuestion;
   dialog.FText = CutPageText(text, kMostPromptValueBytes);
   if (kind == kPrompt) {
     dialog.lbmsg.Caption = message;
     dialog.edmsg.Text = dialog.FText;
   }
   ApplyDialogSettings(dialog);
-  return kind == kAlert || kind == kConfirm || kind == kPrompt;
+  return kind == kAlert || asks || kind == kPrompt;
 }
 
 void OfferToStopDialogs(TFMyDialogs& dialog, bool offer) {
   dialog.FStopDialogs = false;
   dialog.BBStop.Visible = offer;
   dialog.BBStop2.Visible = offer;
-  // Escape is the offer's while it shows; Cancel stays a click away.
-  dialog.BBCancal.Cancel = !offer;
 }
 
 ScriptDialogOutcome HandleScriptDialog(TCoreWebView2ScriptDialogOpeningEventArgs& args,

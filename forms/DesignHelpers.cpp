@@ -34,4 +34,17 @@ void SetUpTitleBar(platform::TPanel& strip, const platform::TRect& designed, int
   }
 }
 
+void SetUpNoticeLine(platform::TPanel& line) {
+  using namespace platform;
+  line.Align = TAlign::alBottom;
+  line.Height = 32;
+  line.ParentColor = false;
+  line.Color = 0x00C8F0FF;       // pale yellow
+  line.Font.Color = 0x00000090;  // dark red
+  line.Font.Height = 18;
+  line.Alignment = TAlignment::taCenter;
+  line.WordWrap = false;
+  line.Visible = false;
+}
+
 }  // namespace forms_detail

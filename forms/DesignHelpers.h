@@ -16,4 +16,8 @@ void SetUpGlyph(platform::TImage& image, int tag, const std::string& picture);
 // hidden until LayoutTitleBar shows what is switched on.
 void SetUpTitleBar(platform::TPanel& strip, const platform::TRect& designed, int cellWidth);
 
+// The notice line along the bottom edge of a browser window: a line of text
+// on a warning colour, the page above it; hidden.
+void SetUpNoticeLine(platform::TPanel& line);
+
 }  // namespace forms_detail

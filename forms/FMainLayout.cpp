@@ -35,6 +35,7 @@ TFMainLayout::TFMainLayout(TForm* owner) : TForm(owner, "FMain") {
 
   // Title-bar strip: its place, size and cells come from LayoutTitleBar.
   forms_detail::SetUpTitleBar(strip.pl_task, {714, 3, 146, 38}, 48);
+  forms_detail::SetUpNoticeLine(strip.plNotice);
 
   WVBrowser1.TargetCompatibleBrowserVersion = "126.0.2592.51";
   WVBrowser1.AllowSingleSignOnUsingOSPrimaryAccount = true;

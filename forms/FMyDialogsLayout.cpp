@@ -24,12 +24,12 @@ void SetUpButton(TBitBtn& button, int left, int top, const std::string& caption,
 }
 
 // The offer to stop a page's dialogs, at the left of a button row; shown
-// only while a page raises one dialog after another. Escape presses it then.
+// only while a page raises one dialog after another. Only a press of its own
+// makes it: no key that answers the dialog (Escape, Enter) is bound to it.
 void SetUpStopButton(TBitBtn& button) {
-  SetUpButton(button, 8, 8, "阻止此页再显示对话框 (Esc)", TBitBtnKind::bkCustom, mrCancel);
+  SetUpButton(button, 8, 8, "阻止此页再显示对话框", TBitBtnKind::bkCustom, mrCancel);
   button.Width = 240;
   button.Anchors = akTop | akLeft | akBottom;
-  button.Cancel = true;
   button.Visible = false;
 }
 
@@ -71,6 +71,7 @@ TFMyDialogsLayout::TFMyDialogsLayout(TForm* owner) : TForm(owner, "FMyDialogs") 
   plbb1.Align = TAlign::alBottom;
   plbb1.Visible = false;
   SetUpButton(BBOK, 408, 8, "&O 确 定  ", TBitBtnKind::bkOK, mrOK);
+  BBOK.Cancel = true;  // the alert's only answer: Escape closes it too
   SetUpStopButton(BBStop);
 
   // Question panel of prompt.

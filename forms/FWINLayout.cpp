@@ -25,6 +25,7 @@ TFWINLayout::TFWINLayout(TForm* owner) : TForm(owner, "FWIN") {
 
   // Title-bar strip: its place, size and cells come from LayoutTitleBar.
   forms_detail::SetUpTitleBar(strip.pl_task, {282, 3, 230, 33}, 57);
+  forms_detail::SetUpNoticeLine(strip.plNotice);
 
   WVBrowser1.TargetCompatibleBrowserVersion = "126.0.2592.51";
   WVBrowser1.AllowSingleSignOnUsingOSPrimaryAccount = true;

@@ -1,12 +1,15 @@
 #pragma once
 // The title-bar strip of the frameless browser windows (main and child): a
-// panel with four cells, each holding its glyph. Declared once here; each
-// layout holds one, after the controls it lies above.
+// panel with four cells, each holding its glyph; and the notice line along
+// the window's bottom edge, where the shell tells the operator what it did to
+// the page (hidden until then). Declared once here; each layout holds one,
+// after the controls they lie above.
 #include "platform/toolkit/Controls.h"
 #include "platform/toolkit/Forms.h"
 
 struct TitleStrip {
-  explicit TitleStrip(platform::TForm* form) : pl_task(form, "pl_task") {}
+  explicit TitleStrip(platform::TForm* form)
+      : pl_task(form, "pl_task"), plNotice(form, "plNotice") {}
 
   platform::TPanel pl_task;
   platform::TPanel plMin{&pl_task, "plMin"};
@@ -17,4 +20,5 @@ struct TitleStrip {
   platform::TImage imgMax{&plMax, "imgMax"};
   platform::TImage imgMax2{&plMax2, "imgMax2"};
   platform::TImage imgCls{&plClose, "imgCls"};
+  platform::TPanel plNotice;
 };

@@ -238,6 +238,12 @@ void TFMain::LoadOwnPageAgain() { Perform(WM_GOHOME, 1, 0); }
 
 void TFMain::ShowGiveUpPage() { ShowOfflinePage(); }
 
+void TFMain::PageStayed() {
+  if (splashTimer_) Backend().StopTimer(*splashTimer_);
+  splashTimer_.reset();
+  Panel1.Visible = false;
+}
+
 // --- window messages ---
 
 // The page's "Home": back to the server address, with the splash panel
@@ -247,10 +253,11 @@ void TFMain::WMGoHome(TMessage&) {
   // The wait of an earlier load must not hide the splash meanwhile.
   if (splashTimer_) Backend().StopTimer(*splashTimer_);
   splashTimer_.reset();
+  // Shown first: a page asked whether it may be left may stay (PageStayed).
+  Panel1.Visible = true;
   const ShellSettings& settings = Settings();
   WithDecodedAddress([this](const std::string& address) { NavigateTo(address); }, settings.sys.bul,
                      settings.sys.bu);
-  Panel1.Visible = true;
 }
 
 void TFMain::WMSpeakText(TMessage&) { SpeakPendingText(Voice.get()); }

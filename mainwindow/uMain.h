@@ -52,6 +52,8 @@ class TFMain : public TFMainLayout, public ShellWindow {
   // gives up, the offline page, whose retry goes home.
   void LoadOwnPageAgain() override;
   void ShowGiveUpPage() override;
+  // Home's splash goes: the page stays as it was.
+  void PageStayed() override;
 
  private:
   // The navigation callback of the decoder: sends the browser to the address.

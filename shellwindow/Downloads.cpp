@@ -9,6 +9,7 @@
 #include "platform/system/Utf8Text.h"
 #include "platform/toolkit/Forms.h"
 #include "platform/toolkit/WindowSystem.h"
+#include "shellwindow/PageBoxes.h"
 #include "shellwindow/WindowServices.h"
 
 using namespace platform;
@@ -87,9 +88,12 @@ std::string HostOf(std::string_view uri) {
   return host;
 }
 
-void TellOperatorLater(std::string text) {
-  // After the browser's signal has returned: the message box runs a loop of its own.
-  Backend().Post([text = std::move(text)] { SafeCall([&text] { ShowMessage(text); }); });
+// After the browser's signal has returned (the message box runs a loop of
+// its own), folded with the other notices of a burst: thirty downloads are
+// one box.
+void TellOperatorLater(const std::string& windowName, const std::string& page,
+                       const std::string& text) {
+  DeskBoxes().Note(PageBoxes::Fold::kDownloadNotice, windowName, page, {}, text);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -205,11 +209,13 @@ void HandleDownloadStarting(TCoreWebView2DownloadStartingEventArgs& args,
     args.Cancel = true;
     // Never the server's address: a refused file's host is another site's
     // (or the page is); the file's name is what the other site chose.
-    LogEvent(LogLevel::Warning, "download-refused",
-             windowName + ", " + WordsFor(verdict) + ", from " +
-                 (verdict == DownloadVerdict::kPageNotServers
-                      ? "a page of " + HostOf(args.PageUri)
-                      : HostOf(args.FrameUri.empty() ? operation->Uri : args.FrameUri)));
+    // One line at a burst's start, one with its count at its end.
+    DeskBoxes().Note(PageBoxes::Fold::kDownloadRefused, windowName, args.PageUri,
+                     windowName + ", " + WordsFor(verdict) + ", from " +
+                         (verdict == DownloadVerdict::kPageNotServers
+                              ? "a page of " + HostOf(args.PageUri)
+                              : HostOf(args.FrameUri.empty() ? operation->Uri : args.FrameUri)),
+                     {});
     return;
   }
 
@@ -227,7 +233,7 @@ void HandleDownloadStarting(TCoreWebView2DownloadStartingEventArgs& args,
   if (!failure.empty()) {
     args.Cancel = true;
     LogEvent(LogLevel::Warning, "download-failed", windowName + ", " + name + ", " + problem);
-    TellOperatorLater(DownloadFailedText(name, folder, failure));
+    TellOperatorLater(windowName, args.PageUri, DownloadFailedText(name, folder, failure));
     return;
   }
 
@@ -239,14 +245,14 @@ void HandleDownloadStarting(TCoreWebView2DownloadStartingEventArgs& args,
     *tooLarge = true;
     op.Cancel();
   };
-  operation->OnStateChanged = [tooLarge, limit, name, folder,
-                               windowName](TCoreWebView2DownloadOperation& op) {
+  operation->OnStateChanged = [tooLarge, limit, name, folder, windowName,
+                               page = args.PageUri](TCoreWebView2DownloadOperation& op) {
     if (op.State == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) {
       const std::string placed = NameOf(op.ResultFilePath);
       const std::string where = FolderOf(op.ResultFilePath);
       LogEvent(LogLevel::Info, "download-finished",
                windowName + ", " + placed + ", " + std::to_string(op.BytesReceived) + " bytes");
-      TellOperatorLater(DownloadDoneText(placed, where.empty() ? folder : where));
+      TellOperatorLater(windowName, page, DownloadDoneText(placed, where.empty() ? folder : where));
       return;
     }
     if (op.State != COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED) return;
@@ -260,6 +266,6 @@ void HandleDownloadStarting(TCoreWebView2DownloadStartingEventArgs& args,
       reason = "无法写入下载文件夹";
     }
     LogEvent(LogLevel::Warning, "download-failed", windowName + ", " + name + ", " + words);
-    TellOperatorLater(DownloadFailedText(name, folder, reason));
+    TellOperatorLater(windowName, page, DownloadFailedText(name, folder, reason));
   };
 }

@@ -24,7 +24,8 @@ ShellWindow::ShellWindow(const Parts& parts, RecoveryPolicy::Plan recovery, Wind
     : parts_(parts),
       number_(WindowTable::Enter(*this, role)),
       recovery_(recovery),
-      hangWatch_(HangWatch::Plan{HangGraceMs()}) {
+      hangWatch_(HangWatch::Plan{HangGraceMs()}),
+      boxes_(DeskBoxes()) {
   TForm& form = parts_.form;
   form.OnResize = [this](TForm& f) { FormResize(f); };
   form.OnMove = [this](TForm& f) { FormMove(f); };
@@ -77,6 +78,12 @@ void ShellWindow::TakeFocusAfterDialog() {
   PostMessage(Form().Handle(), WM_FOCUSPAGE, static_cast<std::uintptr_t>(Number()), 0);
 }
 
+void ShellWindow::ShowPageNotice(const std::string& text) {
+  TPanel& line = parts_.strip.plNotice;
+  line.Caption = text;
+  line.Visible = !text.empty();
+}
+
 void ShellWindow::PrepareBrowser() {
   TWVBrowser& browser = parts_.browser;
   browser.SetIsStatusBarEnabled(false);
@@ -109,6 +116,8 @@ void ShellWindow::imgMinMouseLeave(TControl& sender) { HideGlyphHover(sender); }
 
 void ShellWindow::WVBrowser1DOMContentLoaded(TWVBrowser&) {
   Browser().ExecuteScript(kInjectedPageScript);
+  // A page of an origin whose boxes are not stopped has no notice line.
+  if (!boxes_.Stopped(Browser().DocumentSource())) ShowPageNotice({});
 }
 
 void ShellWindow::WVBrowser1ContextMenuRequested(TWVBrowser&,
@@ -191,10 +200,17 @@ void ShellWindow::WVBrowser1ScriptDialogOpening(TWVBrowser&,
   const auto handle = Services().scriptDialog;
   if (!handle) return;
   const std::uint64_t document = Browser().DocumentId();
-  const DialogStorm::Verdict verdict = dialogStorm_.Opening(document, Backend().TickCount());
+  // The page's address as the engine has it now: a frame's dialog is its page's.
+  const std::string page = args.Uri;
+  const DialogStorm::Verdict verdict = boxes_.Opening(LogName(), page);
+  const bool leaving = args.Kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD;
   switch (verdict) {
+    case DialogStorm::Verdict::kStorm:
     case DialogStorm::Verdict::kRefuse:
-      return;  // unanswered: alert returns, confirm is false, prompt null
+      // Unanswered: alert returns, confirm is false, prompt null; a stopped
+      // page cannot hold the operator on it, so it is left.
+      if (leaving) args.Accept();
+      return;
     case DialogStorm::Verdict::kEndPage:
       EndDialogLoop(document);
       return;
@@ -202,6 +218,8 @@ void ShellWindow::WVBrowser1ScriptDialogOpening(TWVBrowser&,
     case DialogStorm::Verdict::kOfferStop:
       break;
   }
+  PageBoxes& boxes = boxes_;
+  const std::string logName = LogName();
   const THandle form = Form().Handle();
   ScriptDialogOutcome outcome = ScriptDialogOutcome::kNotShown;
   {
@@ -212,14 +230,10 @@ void ShellWindow::WVBrowser1ScriptDialogOpening(TWVBrowser&,
     } open;
     outcome = handle(args, *this, verdict == DialogStorm::Verdict::kOfferStop);
   }
-  // The window may have closed while its dialog showed.
-  if (outcome == ScriptDialogOutcome::kNotShown || FindForm(form) == nullptr) return;
-  const bool stopped = outcome == ScriptDialogOutcome::kStopped;
-  dialogStorm_.Closed(Backend().TickCount(), stopped);
-  if (stopped) {
-    LogEvent(LogLevel::Warning, "script-dialogs-stopped",
-             LogName() + ", after " + std::to_string(dialogStorm_.InARow()) + " in a row");
-  }
+  // The window may have closed while its dialog showed: nothing of it is used.
+  boxes.Closed(page, outcome != ScriptDialogOutcome::kNotShown);
+  if (outcome == ScriptDialogOutcome::kStopped) boxes.StopByOperator(logName, page);
+  if (leaving && !args.Accepted && FindForm(form) != nullptr) PageStayed();
 }
 
 void ShellWindow::EndDialogLoop(std::uint64_t document) {

@@ -15,8 +15,8 @@
 #include "platform/browser/WVBrowser.h"
 #include "platform/toolkit/Controls.h"
 #include "platform/toolkit/Forms.h"
-#include "shellwindow/DialogStorm.h"
 #include "shellwindow/HangWatch.h"
+#include "shellwindow/PageBoxes.h"
 #include "shellwindow/RecoveryPolicy.h"
 #include "shellwindow/WindowTable.h"
 
@@ -68,6 +68,8 @@ class ShellWindow {
   // One of the shell's dialogs for this window's page was answered: the page
   // takes the input focus back (posted, so that the dialog is gone first).
   virtual void TakeFocusAfterDialog();
+  // Shows text in the window's notice line along its bottom edge; "" hides it.
+  void ShowPageNotice(const std::string& text);
 
   // --- handlers every window has; the first group is wired here ---
   void FormResize(platform::TForm& sender);
@@ -111,6 +113,9 @@ class ShellWindow {
   // main window's offline page, a child's error page).
   virtual void LoadOwnPageAgain() = 0;
   virtual void ShowGiveUpPage() = 0;
+  // The operator chose to stay on a page about to be left: the navigation
+  // that would have left it never starts (a wait panel shown for it goes).
+  virtual void PageStayed() {}
 
   // The browser settings every window makes once its browser exists: the
   // shell's user agent, no status bar, no password or form autofill, the
@@ -125,7 +130,7 @@ class ShellWindow {
   // The shell holds this window's page: in one of the shell's dialogs (any
   // window's: the pages share their web process) or behind a modal child.
   bool PageHeldByShell() const;
-  // The page's dialogs were stopped and its script still raises nothing
+  // The page's boxes were stopped and its script still raises nothing
   // else: it never returns to its page, so that page is ended (posted: not
   // inside the browser's dialog event) and recovered as a hung one.
   void EndDialogLoop(std::uint64_t document);
@@ -134,7 +139,8 @@ class ShellWindow {
   const std::int32_t number_;
   RecoveryPolicy recovery_;
   HangWatch hangWatch_;
-  DialogStorm dialogStorm_;
+  // The desk's account of the boxes pages cause, shared by every window.
+  PageBoxes& boxes_;
   // Modal children shown over this window now; shared with the handler that
   // shows one, which may outlive the window (it can close during the loop).
   std::shared_ptr<int> modalChildren_ = std::make_shared<int>(0);

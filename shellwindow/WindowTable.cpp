@@ -27,6 +27,7 @@ std::int32_t WindowTable::Enter(ShellWindow& window, WindowRole role) {
   if (role == WindowRole::kMain) {
     mainWindow = &window;
     WindowCounter = kMainWindowNumber;
+    DeskBoxes().Reset();  // the desk's count starts again with the run
     return kMainWindowNumber;
   }
   if (ChildNumbersUsedUp()) return 0;

@@ -62,6 +62,8 @@ class TWVBrowser : private BrowserEngineEvents {
   // Which document the page shows: a number that changes whenever that
   // document may have gone (a navigation starts, the web process ends).
   std::uint64_t DocumentId() const { return document_; }
+  // The address of the last document whose DOMContentLoaded came ("" before).
+  const std::string& DocumentSource() const { return documentSource_; }
   // Runs script only in the document that DocumentId() named; false, and
   // nothing runs, once that document may have gone: an answer for one page
   // never runs in another.

@@ -1,7 +1,7 @@
 #pragma once
 // The support log: one line per event that a desk's support may need to read
 // (start and end, settings problems, failed navigations, ended web processes,
-// print outcomes, speech failures, a page's dialogs stopped by the operator).
+// print outcomes, speech failures, a storm of a page's boxes stopped).
 //
 // Callers never put the server's address, its paths or page parameters into
 // a line: a support log is read by people who must not learn the address.

@@ -2,17 +2,20 @@
 "Min", "Move", the title-bar glyphs and the page's title strip."""
 
 import json
+import os
 import subprocess
 import time
 import unittest
 
-from shellharness import CONFIG_TOOL, SETTINGS_FILE, InputMethod, ShellTestCase, wait_until
+from shellharness import (CONFIG_TOOL, SETTINGS_FILE, InputMethod, ShellTestCase, support_log,
+                          wait_until)
 
 BORDER, BAR_TOP, BAR_HEIGHT, BUTTON_WIDTH = 5, 3, 38, 48
 MAXIMISED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
 RESTORED_SIZE = (800, 600)  # sys.minWidth and sys.minHeight by default
-STOP_OFFER = "阻止此页再显示对话框 (Esc)"
-STORM_GAP = 1.2  # s: more than the second within which the next dialog counts as in a row
+STOP_OFFER = "阻止此页再显示对话框"
+NOTICE_COLOR = (0xFF, 0xF0, 0xC8)  # the notice line of a window whose page's boxes are stopped
+BACK_WITHIN = 20  # s: the operator is back in the page within this long of a storm's start
 
 
 class DialogTest(ShellTestCase):
@@ -25,18 +28,18 @@ class DialogTest(ShellTestCase):
         cases = [
             # command, page arguments, keys typed into the dialog, the page's answer
             ("confirm", {"text": "确认交班吗？"}, ["Return"], True),
+            ("prompt", {"text": "请输入车牌号码", "value": "苏A"}, ["Escape"], None),
+            ("alert", {"text": "今日已收费"}, ["Return"], None),
             ("confirm", {"text": "确认交班吗？"}, ["Escape"], False),
             ("prompt", {"text": "请输入车牌号码", "value": "苏A"}, ["type:  A12345 ", "Return"],
              "A12345"),
+            ("alert", {"text": "今日已收费"}, ["Escape"], None),
             ("prompt", {"text": "请输入车牌号码", "value": "苏A"}, ["Return"], "苏A"),
-            ("prompt", {"text": "请输入车牌号码", "value": "苏A"}, ["Escape"], None),
-            ("alert", {"text": "今日已收费"}, ["Return"], None),
         ]
         for number, (kind, args, keys, answer) in enumerate(cases):
             with self.subTest(kind=kind, keys=keys):
-                # Each on its own, as an operator's next step: one raised within a
-                # second of the last one closing would be part of a storm.
-                time.sleep(STORM_GAP)
+                # One right after the other, as a clerk answers a page's questions:
+                # every one shows, and every key keeps its meaning.
                 server.forget()
                 server.send("main", kind, **args)
                 dialog = self.new_window(proc, [main])
@@ -53,6 +56,26 @@ class DialogTest(ShellTestCase):
                 self.assertEqual({"kind": kind, "value": answer}, got)
                 wait_until(lambda: dialog not in self.display.windows(pid=proc.pid), 10,
                            what="the dialog to hide")
+        self.assertEqual([], [line for line in support_log(proc)
+                              if line.startswith("page-boxes-stopped")])
+
+    def test_a_page_asking_four_questions_in_one_go_is_never_stopped(self):
+        server = self.start_server()
+        copy, proc = self.shell_on(server)
+        self.wait_ready(server)
+        main = self.main_window(proc)
+        server.forget()
+        server.send("main", "confirms", count=4, text="第几步")
+        for _ in range(4):
+            # One form for every dialog: the next may take its window at once.
+            dialog = self.new_window(proc, [main])
+            self.display.activate(dialog)
+            self.display.key("Return")
+            time.sleep(0.5)
+        self.assertEqual([True] * 4, server.wait_event("answers", 15)["value"],
+                         "each shown and answered (a refused one is false)")
+        self.assertEqual([], [line for line in support_log(proc)
+                              if line.startswith("page-boxes-stopped")])
 
     def test_an_input_method_takes_enter_and_escape_first_in_the_prompt(self):
         # Chinese typed through fcitx5 without its key snooper: Escape closes the
@@ -98,57 +121,134 @@ class DialogTest(ShellTestCase):
                 return window["texts"]
         return []
 
-    def test_a_storm_of_dialogs_is_left_with_enter_and_escape(self):
-        # A page raises an alert again the moment the last one closes: a script that
-        # never returns, or one raised again as each returns. The operator presses
-        # Enter until the dialog offers to stop the page's dialogs, then Escape; within
-        # 15 s of the storm's start the page answers again.
-        for how in ("loop", "chain"):
+    def press_return_until_back(self, server, proc, known, deadline, quiet=3):
+        """The operator presses Return on every box the shell shows, as soon as it
+        shows, until none has come for quiet seconds and the page answers; answers
+        how many boxes were pressed and when the last one was."""
+        pressed, last = 0, time.monotonic()
+        while time.monotonic() < deadline:
+            boxes = [w for w in self.display.windows(pid=proc.pid) if w not in known]
+            if boxes:
+                try:
+                    self.display.activate(boxes[0])
+                    self.display.key("Return")
+                    pressed += 1
+                except subprocess.CalledProcessError:
+                    pass  # closed meanwhile
+                last = time.monotonic()
+                continue
+            if time.monotonic() - last < quiet:
+                time.sleep(0.1)
+                continue
+            server.forget()
+            server.send("main", "value", id="field")
+            try:
+                server.wait_event("value", 3)
+                return pressed, last
+            except AssertionError:
+                continue
+        self.fail(f"boxes still coming after {BACK_WITHIN} s ({pressed} pressed)")
+
+    def test_storms_of_boxes_are_stopped_by_the_shell(self):
+        # Whatever a page does to keep its boxes coming, an operator who only presses
+        # Return is back in the page within BACK_WITHIN s, and the window says why.
+        cases = {
+            # a page's storm, in the main window's page (and the child's)
+            "gap": {"op": "alertStorm", "how": "gap", "gap": 1050},
+            "turns": {"op": "alertStorm", "how": "gap", "gap": 1050, "child": True},
+            "reload": {"op": "alertStorm", "how": "reload", "gap": 0},
+            "open": {"op": "openLoop", "url": "/tolls/e2e/nowhere.html", "every": 100},
+            "downloads": {"op": "downloads", "count": 30,
+                          "url": "/tolls/e2e/attachment?size=100&name=r"},
+        }
+        for how, command in cases.items():
             with self.subTest(how=how):
                 server = self.start_server()
                 copy = self.make_copy(f"program-{how}")
-                copy.write_settings(server.origin + "/tolls", selector=4)
-                proc = copy.start(self.display, name=f"shell-{how}", accessible=True)
-                self.wait_ready(server)
-                main = self.main_window(proc)
-                server.forget()
-                server.send("main", "alertStorm", how=how, text="一次又一次")
-                server.wait_event("storming", 10)
-                deadline = time.monotonic() + 15
+                # A case that fails leaves no shell and no box for the next.
+                try:
+                    copy.write_settings(server.origin + "/tolls", selector=4)
+                    folder = self.tmp / f"downloads-{how}"
+                    proc = copy.start(self.display, name=f"shell-{how}", accessible=True,
+                                      env={"XDG_DOWNLOAD_DIR": str(folder)})
+                    self.wait_ready(server)
+                    main = self.main_window(proc)
+                    self.wait_page_shown(main)
+                    known = [main]
+                    command = dict(command)
+                    if command.pop("child", False):
+                        known.append(self.open_child(server, proc, "side", "明细", w=500, h=300))
+                        server.send("side", "alertStorm", how="gap", gap=1050, text="明细窗口")
+                    server.forget()
+                    start = time.monotonic()
+                    server.send("main", command.pop("op"), text="一次又一次", **command)
+                    pressed, last = self.press_return_until_back(server, proc, known,
+                                                                 start + BACK_WITHIN + 10)
+                    took = last - start
+                    print(f"{how}: back in the page after {took:.1f} s, {pressed} boxes pressed")
+                    self.assertLess(took, BACK_WITHIN, "the last box gone")
+                    if how == "downloads":
+                        wait_until(lambda: folder.exists() and len(os.listdir(folder)) == 30,
+                                   10, what="the thirty files")
+                        self.assertLessEqual(pressed, 3, "one box per burst, never thirty")
+                        lines = self.wait_log(proc, r"^download-finished: ", count=30)
+                        self.assertEqual(30, len(lines))
+                    else:
+                        stopped = self.wait_log(proc, r"^page-boxes-stopped: ")
+                        self.assertRegex(stopped[0], r"^page-boxes-stopped: (main|child) "
+                                                     r"window[ 0-9]*, 10 boxes within 20 s$")
+                        shot = self.settled_screenshot(f"storm-{how}-stopped")
+                        x, y, w, h = self.display.geometry(main)
+                        self.assertColor(shot, x + w // 4, y + h - 12, NOTICE_COLOR,
+                                         "the notice line along the window's bottom edge")
+                        time.sleep(2)
+                        self.assertEqual(1, len(self.wait_log(proc, r"^page-boxes-stopped: ")),
+                                         "said once, though the page goes on")
+                        if how == "open":
+                            refused = self.wait_log(proc, r"^new-window-refused: ")
+                            self.assertLessEqual(len(refused), 2,
+                                                 "one line per burst, not one per window")
+                finally:
+                    copy.stop_all()
+                    server.stop()
 
-                def left():
-                    return max(0.5, deadline - time.monotonic())
-                dialog = self.new_window(proc, [main], timeout=left())
-                while True:
-                    texts = wait_until(lambda: self.dialog_texts(proc), left(), interval=0.2,
-                                       what="the shell's dialog")
-                    if STOP_OFFER in texts:
-                        break
-                    self.display.activate(dialog)
-                    self.display.key("Return")
-                    time.sleep(0.3)  # the next one is up
-                # The alert's own button stays beside the offer.
-                self.assertEqual(["O 确 定  ", STOP_OFFER], sorted(texts))
-                self.screenshot(f"storm-{how}-offer")
+    def test_leaving_a_page_that_holds_a_fee_asks_first(self):
+        # The page asks to stay when it is left; Home asks in the shell's own dialog:
+        # Escape (Cancel) stays with what was typed, Return (OK) leaves.
+        server = self.start_server()
+        copy = self.make_copy()
+        copy.write_settings(server.origin + "/tolls", selector=4)
+        proc = copy.start(self.display, accessible=True)
+        self.wait_ready(server)
+        main = self.main_window(proc)
+        self.wait_page_shown(main)
+        x, y, w, h = self.display.geometry(main)
+        self.display.click(x + w // 2, y + h // 2)  # the page has been used: it may ask
+        server.wait_event("mousedown", 10)
+        server.send("main", "holdOnLeave")
+        server.wait_event("holding", 10)
+        for key, leaves in (("Escape", False), ("Return", True)):
+            with self.subTest(key=key):
+                server.forget()
+                server.send("main", "post", msg={"do": "Home"})
+                dialog = self.new_window(proc, [main], timeout=10)
+                # The question is painted (a panel's caption is not an accessible
+                # text): the screenshot shows it; the buttons are OK and Cancel.
+                self.assertEqual(["O 确 定 ", " 取 消 "],
+                                 sorted(self.dialog_texts(proc), reverse=True))
+                self.screenshot(f"leave-asks-{key}")
                 self.display.activate(dialog)
-                self.display.key("Escape")
-                if how == "loop":
-                    # The script never returns to its page: the page is loaded again.
-                    self.wait_ready(server, timeout=left())
-                server.send("main", "value", id="field")
-                self.assertEqual("", server.wait_event("value", left())["value"])
-                self.wait_page_shown(main, timeout=left())  # the splash after a reload has gone
-                self.assertNotIn(dialog, self.display.windows(pid=proc.pid))
-                self.settled_screenshot(f"storm-{how}-back-in-the-page")
-                stopped = self.wait_log(proc, r"^script-dialogs-stopped: ")
-                self.assertRegex(stopped[0], r"^script-dialogs-stopped: main window, after \d+ in a row$")
-                # Once, though the page went on raising them.
-                time.sleep(1)
-                self.assertEqual(1, len(self.wait_log(proc, r"^script-dialogs-stopped: ")))
-                if how == "chain":
-                    self.assertEqual([], server.events("ready"), "the page was not loaded again")
-                copy.stop_all()
-                server.stop()
+                self.display.key(key)
+                wait_until(lambda: dialog not in self.display.windows(pid=proc.pid), 10,
+                           what="the dialog to hide")
+                if leaves:
+                    self.wait_ready(server)  # home loaded
+                else:
+                    server.send("main", "value", id="field")
+                    self.assertEqual("12.50", server.wait_event("value", 10)["value"])
+                    self.wait_page_shown(main, timeout=10)  # no splash left over it
+                    self.assertEqual([], server.events("ready"), "the page stayed")
+                    self.settled_screenshot("stayed")
 
 
 class WindowCommandTest(ShellTestCase):

@@ -109,17 +109,60 @@
     confirm: function (c) { report("answer", { kind: "confirm", value: confirm(c.text) }); },
     prompt: function (c) { report("answer", { kind: "prompt", value: prompt(c.text, c.value) }); },
     // A storm of alerts: a script that raises one after the other and never
-    // returns ("loop"), or one raised again as each returns ("chain").
+    // returns ("loop"), one raised again as each returns ("chain"), c.gap ms
+    // after each closed ("gap"), or so, and the page loads itself again (and goes
+    // on) a moment after an alert came back at once, refused ("reload").
     alertStorm: function (c) {
       report("storming", c.how).then(function () {
         if (c.how === "loop") {
           for (;;) alert(c.text);
         }
+        if (c.how === "reload") sessionStorage.setItem("e2e-storm", JSON.stringify(c));
         (function again() {
+          const asked = Date.now();
           alert(c.text);
-          setTimeout(again, 0);
+          if (c.how === "reload" && Date.now() - asked < 30) {
+            report("reloading", null);
+            setTimeout(function () { location.reload(); }, 1000);
+            return;
+          }
+          setTimeout(again, c.gap || 0);
         })();
       });
+    },
+    // c.count confirms one after the other, in one turn of the page's script.
+    confirms: function (c) {
+      const answers = [];
+      for (let i = 0; i < c.count; i++) answers.push(confirm(c.text + " " + (i + 1)));
+      report("answers", answers);
+    },
+    // window.open(c.url) every c.every ms, for good.
+    openLoop: function (c) {
+      setInterval(function () { window.open(absolute(c.url)); }, c.every);
+      report("opening", c.every);
+    },
+    // c.count downloads of c.url + i, 50 ms apart (WebKit takes one <a download>
+    // of a page's turn of script, the last).
+    downloads: async function (c) {
+      for (let i = 0; i < c.count; i++) {
+        if (i > 0) await sleep(50);
+        const link = document.createElement("a");
+        link.href = absolute(c.url + i + ".csv");
+        link.download = "r" + i + ".csv";  // saved, the page stays
+        document.body.appendChild(link);
+        link.click();
+      }
+      report("downloading", c.count);
+    },
+    // The page asks to stay when it is left (a fee being typed).
+    holdOnLeave: function () {
+      window.addEventListener("beforeunload", function (e) {
+        e.preventDefault();
+        e.returnValue = "收费未完成";
+        return "收费未完成";
+      });
+      document.getElementById("field").value = "12.50";
+      report("holding", null);
     },
     navigate: function (c) { location.href = absolute(c.url); },
     frame: function (c) {
@@ -605,6 +648,9 @@
     if (await hostReady()) {
       report("ready", null);
       serve();
+      // A storm that loads its page again goes on in the next document.
+      const storm = sessionStorage.getItem("e2e-storm");
+      if (storm) commands.alertStorm(JSON.parse(storm));
     } else {
       report("no-shell", null);
     }

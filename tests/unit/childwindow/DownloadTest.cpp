@@ -9,6 +9,7 @@
 
 #include "platform/headless/HeadlessLog.h"
 #include "shellwindow/Downloads.h"
+#include "shellwindow/PageBoxes.h"
 #include "tests/unit/support/BridgeFixture.h"
 #include "tests/unit/support/ScopedEnv.h"
 #include "tests/unit/support/TempFolder.h"
@@ -237,7 +238,7 @@ TEST_F(DownloadTest, TheServersFileGoesToTheDownloadFolderAndTheOperatorHearsWhe
   download.SimulateEnd(COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED,
                        COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE, folder_ + "/_月报表 (2).xlsx");
   EXPECT_TRUE(Headless().messageBoxes.empty()) << "never inside the browser's event";
-  Headless().RunPending();
+  Headless().AdvanceTime(PageBoxes::kBurstQuietMs);  // a burst's box, once it is over
   EXPECT_EQ(Headless().messageBoxes,
             std::vector<std::string>{"文件已下载：_月报表 (2).xlsx\n保存在：" + folder_});
   EXPECT_EQ(Logged("download-finished"),
@@ -258,6 +259,37 @@ TEST_F(DownloadTest, AnotherSitesFileIsCancelledAndLoggedWithoutAWord) {
   EXPECT_NE(stat(folder_.c_str(), &info), 0) << "nothing is made for a refused file";
 }
 
+// A page that downloads in a burst gives the operator one box with the
+// count, never a stack to clear; a page refused over and over moves the log
+// by two lines (the burst's first and its count at its end).
+TEST_F(DownloadTest, ABurstOfDownloadsIsOneBoxAndABurstOfRefusalsTwoLines) {
+  std::vector<HeadlessDownload> downloads(30);
+  for (std::size_t i = 0; i < downloads.size(); ++i) {
+    ASSERT_FALSE(Start(MainEngine(), downloads[i], "r" + std::to_string(i) + ".pdf").Cancel);
+  }
+  for (std::size_t i = 0; i < downloads.size(); ++i) {
+    Headless().AdvanceTime(40);  // they end one after the other
+    downloads[i].SimulateEnd(COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED,
+                             COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE,
+                             folder_ + "/r" + std::to_string(i) + ".pdf");
+  }
+  Headless().AdvanceTime(PageBoxes::kBurstQuietMs);
+  EXPECT_EQ(Headless().messageBoxes,
+            std::vector<std::string>{"文件已下载：r0.pdf\n保存在：" + folder_ + "\n（共 30 条）"});
+
+  for (int i = 0; i < 1000; ++i) {
+    HeadlessDownload refused;
+    ASSERT_TRUE(Start(MainEngine(), refused, "x.xlsx", kOtherFile).Cancel);
+  }
+  EXPECT_EQ(Logged("download-refused").size(), 1u) << "the burst's first";
+  Headless().AdvanceTime(PageBoxes::kBurstQuietMs);
+  EXPECT_EQ(
+      Logged("download-refused"),
+      (std::vector<std::string>{"main window, the file is not the server's, from 127.0.0.1:9000",
+                                "main window, 1000 in all within 0 s"}));
+  EXPECT_EQ(Headless().messageBoxes.size(), 1u) << "a refusal tells the operator nothing";
+}
+
 TEST_F(DownloadTest, AChildWindowFollowsTheSameRules) {
   TFWIN* child = OpenChild({{"u", "/detail.html"}});
   ASSERT_NE(child, nullptr);
@@ -275,6 +307,7 @@ TEST_F(DownloadTest, AFileLargerThanTheLimitIsStoppedAndTheOperatorTold) {
   HeadlessDownload announced;
   announced.TotalBytesToReceive = 65537;
   EXPECT_TRUE(Start(MainEngine(), announced, "big.xlsx").Cancel);
+  Headless().AdvanceTime(PageBoxes::kBurstQuietMs);  // a box of its own
   // Streamed without one: stopped once past the limit.
   HeadlessDownload streamed;
   ASSERT_FALSE(Start(MainEngine(), streamed, "streamed.xlsx").Cancel);
@@ -283,8 +316,8 @@ TEST_F(DownloadTest, AFileLargerThanTheLimitIsStoppedAndTheOperatorTold) {
   streamed.SimulateBytesReceived(70000);
   streamed.SimulateBytesReceived(80000);
   EXPECT_EQ(streamed.cancels, 1);
-  Headless().RunPending();  // the cancel's INTERRUPTED, then the message
-  Headless().RunPending();
+  Headless().RunPending();                           // the cancel's INTERRUPTED, then the message
+  Headless().AdvanceTime(PageBoxes::kBurstQuietMs);  // a burst's box, once it is over
   const std::string reason = "\n文件超过 64 KB 的大小上限，未保存\n下载文件夹：" + folder_;
   EXPECT_EQ(Headless().messageBoxes,
             (std::vector<std::string>{"文件下载失败：big.xlsx" + reason,
@@ -306,7 +339,7 @@ TEST_F(DownloadTest, AFailedDownloadTellsTheOperatorWhich) {
     HeadlessDownload download;
     ASSERT_FALSE(Start(MainEngine(), download, "r.pdf").Cancel);
     download.SimulateEnd(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED, c.reason);
-    Headless().RunPending();
+    Headless().AdvanceTime(PageBoxes::kBurstQuietMs);  // a burst's box, once it is over
     EXPECT_EQ(Headless().messageBoxes, std::vector<std::string>{"文件下载失败：r.pdf\n" + c.words +
                                                                 "\n下载文件夹：" + folder_});
   }
@@ -317,7 +350,7 @@ TEST_F(DownloadTest, AFolderThatCannotBeMadeFailsAtOnce) {
   ScopedEnv env("XDG_DOWNLOAD_DIR", file.c_str());
   HeadlessDownload download;
   EXPECT_TRUE(Start(MainEngine(), download, "r.pdf").Cancel);
-  Headless().RunPending();
+  Headless().AdvanceTime(PageBoxes::kBurstQuietMs);  // a burst's box, once it is over
   EXPECT_EQ(
       Headless().messageBoxes,
       std::vector<std::string>{"文件下载失败：r.pdf\n无法写入下载文件夹\n下载文件夹：" + file});

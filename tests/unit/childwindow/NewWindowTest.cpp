@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bridge/NewWindowRequest.h"
+#include "shellwindow/PageBoxes.h"
 #include "tests/unit/support/BridgeFixture.h"
 
 namespace {
@@ -73,6 +74,8 @@ TEST_F(NewWindowTest, OtherAddressesSayWrongUrl) {
       Headless().messageBoxes.clear();
       const auto args = engine->SimulateNewWindowRequested(address);
       EXPECT_TRUE(args.Handled) << address;  // the browser opens none of its own
+      EXPECT_TRUE(Headless().messageBoxes.empty()) << "never inside the browser's event";
+      Headless().AdvanceTime(PageBoxes::kBurstQuietMs);  // each its own burst
       EXPECT_EQ(Headless().messageBoxes, std::vector<std::string>{"Wrong URL"}) << address;
     }
   }

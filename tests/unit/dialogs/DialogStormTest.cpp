@@ -1,6 +1,8 @@
-// A page that raises one dialog after another never holds the desk: from the
-// third in a row the dialog also offers to stop the page's dialogs, and once
-// stopped they are answered at once until another document loads.
+// The desk's boxes as the operator meets them: Escape and Enter keep their
+// meaning on every dialog however many come; a storm of boxes of one page
+// (across windows, reloads and kinds) is stopped by the shell, said once in
+// the support log and in a line of the page's windows, and ends when the
+// page has been quiet; bursts of refused new windows are one box.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +11,7 @@
 
 #include "platform/headless/HeadlessLog.h"
 #include "shellwindow/DialogStorm.h"
+#include "shellwindow/PageBoxes.h"
 #include "tests/unit/support/BridgeFixture.h"
 
 namespace {
@@ -19,7 +22,10 @@ using headless::HeadlessBrowserEngine;
 constexpr auto kAlert = COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT;
 constexpr auto kConfirm = COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM;
 constexpr auto kPrompt = COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT;
-constexpr char kStopCaption[] = "阻止此页再显示对话框 (Esc)";
+constexpr char kStopCaption[] = "阻止此页再显示对话框";
+// A page that waits a moment after each close, as one that dodges a guard
+// of "within a second of the last one" would.
+constexpr int kDodgingGapMs = 1050;
 
 using Answer = std::function<void(TFMyDialogs&)>;
 void PressKey(TFMyDialogs& d, TDialogKey key) {
@@ -28,185 +34,225 @@ void PressKey(TFMyDialogs& d, TDialogKey key) {
 void PressEnter(TFMyDialogs& d) { PressKey(d, TDialogKey::Enter); }
 void PressEscape(TFMyDialogs& d) { PressKey(d, TDialogKey::Escape); }
 
-// The offer as the operator sees it: the stop button of the visible row.
 bool OfferShows(TFMyDialogs& d) { return d.BBStop.Showing() || d.BBStop2.Showing(); }
 
-int LoggedCount(const std::string& event) {
-  int count = 0;
-  for (const auto& line : headless::LoggedEvents()) count += line.event == event ? 1 : 0;
-  return count;
+#define EXPECT_THAT_ENDS(text, end) EXPECT_TRUE((text).ends_with(end)) << (text)
+
+std::vector<std::string> Logged(const std::string& event) {
+  std::vector<std::string> details;
+  for (const auto& line : headless::LoggedEvents()) {
+    if (line.event == event) details.push_back(line.detail);
+  }
+  return details;
 }
 
 class DialogStormTest : public BridgeTest {
  protected:
-  // Raises a dialog in engine's page right as the last one closed (the clock
-  // stands still), answered by answer; records whether the offer showed.
+  void SetUp() override {
+    BridgeTest::SetUp();
+    if (HasFatalFailure()) return;
+    LoadPage(MainEngine(), "/fee.html");
+  }
+  // The engine's page has loaded a document of the server at path.
+  static void LoadPage(HeadlessBrowserEngine& engine, const std::string& path) {
+    engine.SimulateNavigationStarting(std::string(kServer) + path);
+    engine.SimulateDOMContentLoaded();
+  }
+  // Raises a dialog in engine's page, answered by answer after upMs (the
+  // operator's time); records whether it showed and with the offer.
   TCoreWebView2ScriptDialogOpeningEventArgs Raise(HeadlessBrowserEngine& engine,
                                                   COREWEBVIEW2_SCRIPT_DIALOG_KIND kind,
-                                                  const Answer& answer) {
-    AnswerDialogs([this, answer](TFMyDialogs& dialog) {
+                                                  const Answer& answer, int upMs = 200) {
+    AnswerDialogs([this, answer, upMs](TFMyDialogs& dialog) {
       offers_.push_back(OfferShows(dialog));
+      Headless().AdvanceTime(upMs);
       answer(dialog);
     });
     return engine.SimulateScriptDialog(kind, "请缴费", "初值");
   }
   TCoreWebView2ScriptDialogOpeningEventArgs Raise(COREWEBVIEW2_SCRIPT_DIALOG_KIND kind,
-                                                  const Answer& answer) {
-    return Raise(MainEngine(), kind, answer);
+                                                  const Answer& answer, int upMs = 200) {
+    return Raise(MainEngine(), kind, answer, upMs);
   }
-  // Two dialogs in a row answered with Enter: the next one offers.
-  void StartStorm(HeadlessBrowserEngine& engine) {
-    for (int i = 1; i < DialogStorm::kOfferFrom; ++i) Raise(engine, kConfirm, PressEnter);
+  // An alert loop answered with Enter, each raised kDodgingGapMs after the
+  // last closed, in the engines by turns; answers how many showed.
+  int AlertLoop(int count, const std::vector<HeadlessBrowserEngine*>& engines) {
+    const std::size_t before = offers_.size();
+    for (int i = 0; i < count; ++i) {
+      Headless().AdvanceTime(kDodgingGapMs);
+      Raise(*engines[static_cast<std::size_t>(i) % engines.size()], kAlert, PressEnter);
+    }
+    return static_cast<int>(offers_.size() - before);
   }
-  // A storm stopped with Escape on the offer.
-  void StopStorm(HeadlessBrowserEngine& engine) {
-    StartStorm(engine);
-    Raise(engine, kAlert, PressEscape);
-  }
-  // Another document in the main window.
-  void NewDocument(const std::string& path) {
-    MainEngine().SimulateNavigationStarting(std::string(kServer) + path);
+  static bool NoticeShows(platform::TForm&, TitleStrip& strip, const std::string& text) {
+    return strip.plNotice.Showing() && strip.plNotice.Caption.Get() == text;
   }
 
   std::vector<bool> offers_;  // per showing: whether the offer showed
 };
 
-TEST_F(DialogStormTest, TheThirdDialogInARowOffersToStopAndKeepsItsOwnTextsAndButtons) {
-  struct Case {
+TEST_F(DialogStormTest, EnterAndEscapeKeepTheirMeaningOnEveryDialogOfAQuickRow) {
+  struct Step {
     COREWEBVIEW2_SCRIPT_DIALOG_KIND kind;
-    std::function<void(TFMyDialogs&)> check;
-  };
-  const Case cases[] = {
-      {kAlert,
-       [](TFMyDialogs& d) {
-         EXPECT_TRUE(d.BBOK.Showing());
-         EXPECT_EQ(d.BBOK.Caption.Get(), "&O 确 定  ");
-         EXPECT_EQ(d.plmsg.Caption.Get(), "请缴费");
-         EXPECT_TRUE(d.BBStop.Showing());
-         EXPECT_EQ(d.BBStop.Caption.Get(), kStopCaption);
-       }},
-      {kConfirm,
-       [](TFMyDialogs& d) {
-         EXPECT_TRUE(d.BBOK2.Showing());
-         EXPECT_TRUE(d.BBCancal.Showing());
-         EXPECT_EQ(d.BBOK2.Caption.Get(), "&O 确 定 ");
-         EXPECT_EQ(d.BBCancal.Caption.Get(), " 取 消 ");
-         EXPECT_EQ(d.plmsg.Caption.Get(), "请缴费");
-         EXPECT_TRUE(d.BBStop2.Showing());
-         EXPECT_EQ(d.BBStop2.Caption.Get(), kStopCaption);
-       }},
-      {kPrompt,
-       [](TFMyDialogs& d) {
-         EXPECT_TRUE(d.BBOK2.Showing());
-         EXPECT_TRUE(d.BBCancal.Showing());
-         EXPECT_EQ(d.lbmsg.Caption.Get(), "请缴费");
-         EXPECT_EQ(d.edmsg.Text.Get(), "初值");
-         EXPECT_TRUE(d.BBStop2.Showing());
-         // The offer lies beside the buttons, clear of them and of the question.
-         EXPECT_LT(d.BBStop2.Left + d.BBStop2.Width, d.BBOK2.Left);
-         EXPECT_GE(d.plbb2.Top, d.plmsgquery.Top + d.plmsgquery.Height);
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
-    NewDocument("/page" + std::to_string(c.kind));
-    offers_.clear();
-    StartStorm(MainEngine());
-    Raise(c.kind, [&c](TFMyDialogs& d) {
-      c.check(d);
-      d.BBOK.FireClick();
-      d.BBOK2.FireClick();
-    });
-    EXPECT_EQ(offers_, (std::vector<bool>{false, false, true}));
-  }
-}
-
-TEST_F(DialogStormTest, EscapeOrTheOfferStopsThePageOtherAnswersKeepTheirMeaning) {
-  struct Case {
-    const char* name;
     Answer answer;
     bool accepted;
-    bool stops;
   };
-  const Case cases[] = {
-      {"Enter: OK", PressEnter, true, false},
-      {"Cancel", [](TFMyDialogs& d) { d.BBCancal.FireClick(); }, false, false},
-      {"close image", [](TFMyDialogs& d) { d.imgCls.FireClick(); }, false, false},
-      {"Escape: the offer", PressEscape, false, true},
-      {"the offer clicked", [](TFMyDialogs& d) { d.BBStop2.FireClick(); }, false, true},
+  const Step steps[] = {
+      {kConfirm, PressEnter, true},   {kPrompt, PressEscape, false}, {kAlert, PressEnter, true},
+      {kConfirm, PressEscape, false}, {kPrompt, PressEnter, true},   {kConfirm, PressEscape, false},
+      {kConfirm, PressEnter, true},
   };
-  int page = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    NewDocument("/page" + std::to_string(++page));
-    StartStorm(MainEngine());
-    offers_.clear();
-    EXPECT_EQ(Raise(kConfirm, c.answer).Accepted, c.accepted);
-    // The next one in a row: offered again, or refused without showing.
-    const bool accepted = Raise(kConfirm, PressEnter).Accepted;
-    EXPECT_EQ(offers_, (c.stops ? std::vector<bool>{true} : std::vector<bool>{true, true}));
-    EXPECT_EQ(accepted, !c.stops);
-  }
-}
-
-TEST_F(DialogStormTest, StoppedAlertsReturnConfirmsAreFalseAndPromptsNullLoggedOnce) {
-  StopStorm(MainEngine());
-  offers_.clear();
-  Headless().AdvanceTime(60 * 1000);  // however late they come
-  for (int round = 0; round < 3; ++round) {
-    for (auto kind : {kAlert, kConfirm, kPrompt}) {
-      SCOPED_TRACE(kind);
-      auto args = Raise(kind, PressEnter);
-      EXPECT_FALSE(args.Accepted);
-      EXPECT_EQ(args.ResultText, "初值");  // a refused prompt: null for the page
+  int i = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(++i);
+    const auto args = Raise(step.kind, step.answer, 50);
+    EXPECT_EQ(args.Accepted, step.accepted);
+    if (step.kind == kPrompt) {
+      EXPECT_EQ(args.ResultText, "初值");
     }
   }
-  EXPECT_TRUE(offers_.empty()) << "no dialog showed";
-  EXPECT_EQ(LoggedCount("script-dialogs-stopped"), 1);
-  ASSERT_FALSE(headless::LoggedEvents().empty());
-  const auto& line = headless::LoggedEvents().front();
-  EXPECT_EQ(line.event, "script-dialogs-stopped");
-  EXPECT_EQ(line.detail, "main window, after 3 in a row");
-
-  // The next document's dialogs show again, one on its own without the offer.
-  NewDocument("/next.html");
-  EXPECT_TRUE(Raise(kConfirm, PressEnter).Accepted);
-  EXPECT_EQ(offers_, std::vector<bool>{false});
+  EXPECT_EQ(offers_, (std::vector<bool>{false, false, true, true, true, true, true}))
+      << "every one showed; the offer beside them from the third";
+  EXPECT_TRUE(Logged("page-boxes-stopped").empty());
 }
 
-TEST_F(DialogStormTest, DialogsASecondApartAfterEachCloseNeverOffer) {
-  for (int i = 0; i < 6; ++i) {
-    Headless().AdvanceTime(DialogStorm::kInARowMs + 1);
-    Raise(kAlert, PressEnter);
-  }
-  EXPECT_EQ(offers_, std::vector<bool>(6, false));
-}
-
-TEST_F(DialogStormTest, EachWindowHasItsOwnStorm) {
+TEST_F(DialogStormTest, TheOfferIsAButtonOfItsOwnBesideTheDialogsButtons) {
+  for (int i = 1; i < DialogStorm::kOfferFrom; ++i) Raise(kConfirm, PressEnter);
+  Raise(kPrompt, [](TFMyDialogs& d) {
+    EXPECT_TRUE(d.BBStop2.Showing());
+    EXPECT_EQ(d.BBStop2.Caption.Get(), kStopCaption);
+    EXPECT_FALSE(d.BBStop2.Cancel) << "Escape is Cancel's";
+    EXPECT_TRUE(d.BBCancal.Cancel);
+    // The offer lies beside the buttons, clear of them and of the question.
+    EXPECT_LT(d.BBStop2.Left + d.BBStop2.Width, d.BBOK2.Left);
+    EXPECT_GE(d.plbb2.Top, d.plmsgquery.Top + d.plmsgquery.Height);
+    d.BBOK2.FireClick();
+  });
+  Raise(kAlert, [](TFMyDialogs& d) {
+    EXPECT_TRUE(d.BBStop.Showing());
+    EXPECT_EQ(d.BBStop.Caption.Get(), kStopCaption);
+    d.BBStop.FireClick();
+  });
+  // Stopped for the page, in every window of its origin and across its reloads.
   TFWIN* child = OpenChild({{"t", "明细"}, {"w", 40}, {"h", 30}});
   ASSERT_NE(child, nullptr);
-  StopStorm(MainEngine());
+  LoadPage(EngineOf(*child), "/detail.html");
+  LoadPage(MainEngine(), "/fee.html?again");
   offers_.clear();
-  // The child's page is not stopped, and the main window's row is not its own.
-  EXPECT_TRUE(Raise(EngineOf(*child), kConfirm, PressEnter).Accepted);
-  EXPECT_EQ(offers_, std::vector<bool>{false});
   EXPECT_FALSE(Raise(kConfirm, PressEnter).Accepted);
-  // Its own row went on from its first dialog.
-  StopStorm(EngineOf(*child));
-  EXPECT_EQ(LoggedCount("script-dialogs-stopped"), 2);
-  EXPECT_EQ(headless::LoggedEvents().back().detail, child->LogName() + ", after 4 in a row");
+  EXPECT_FALSE(Raise(EngineOf(*child), kConfirm, PressEnter).Accepted);
+  EXPECT_TRUE(offers_.empty());
+  EXPECT_EQ(Logged("page-boxes-stopped"), std::vector<std::string>{"main window, by the operator"});
+  EXPECT_TRUE(NoticeShows(Main(), Main().strip, PageBoxes::kStoppedByOperatorNotice));
 }
 
-TEST_F(DialogStormTest, APageLoopingOnStoppedDialogsIsEndedOnceAndLoadedAgain) {
-  StopStorm(MainEngine());
+TEST_F(DialogStormTest, AStormIsStoppedByTheShellHoweverItDodges) {
+  struct Case {
+    const char* name;
+    int windows;   // the main window, and children taking turns with it
+    bool reloads;  // the page loads itself again after each dialog
+    int upMs;      // the operator's time in each dialog
+  };
+  const Case cases[] = {
+      {"an alert 1.05 s after each close", 1, false, 200},
+      {"an operator slow to press Enter", 1, false, 4000},
+      {"the main window and a child taking turns", 2, false, 200},
+      {"a page that reloads itself after each", 1, true, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeskBoxes().Reset();
+    headless::ClearLoggedEvents();
+    offers_.clear();
+    std::vector<HeadlessBrowserEngine*> engines{&MainEngine()};
+    if (c.windows == 2) {
+      TFWIN* child = OpenChild({{"t", "明细"}, {"w", 40}, {"h", 30}});
+      ASSERT_NE(child, nullptr);
+      LoadPage(EngineOf(*child), "/detail.html");
+      engines.push_back(&EngineOf(*child));
+    }
+    int shown = 0;
+    for (int i = 0; i < 40; ++i) {
+      Headless().AdvanceTime(kDodgingGapMs);
+      if (c.reloads) LoadPage(MainEngine(), "/fee.html?n=" + std::to_string(i));
+      const std::size_t before = offers_.size();
+      Raise(*engines[static_cast<std::size_t>(i) % engines.size()], kAlert, PressEnter, c.upMs);
+      shown += static_cast<int>(offers_.size() - before);
+    }
+    EXPECT_EQ(shown, DialogStorm::kStormBoxes - 1) << "the operator pressed Enter only so often";
+    // In whichever window the storm's last box came; said once.
+    ASSERT_EQ(Logged("page-boxes-stopped").size(), 1u);
+    EXPECT_THAT_ENDS(Logged("page-boxes-stopped")[0], ", 10 boxes within 20 s");
+    EXPECT_TRUE(NoticeShows(Main(), Main().strip, PageBoxes::kStoppedNotice));
+    // Refused alerts return, confirms are false, prompts null.
+    EXPECT_FALSE(Raise(kConfirm, PressEnter).Accepted);
+    const auto prompt = Raise(kPrompt, PressEnter);
+    EXPECT_FALSE(prompt.Accepted);
+    EXPECT_EQ(prompt.ResultText, "初值");
+    // And it cannot hold the operator on it: it is left without a question.
+    EXPECT_TRUE(Raise(COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD, PressEscape).Accepted);
+  }
+}
+
+TEST_F(DialogStormTest, AStopEndsOnceThePageHasBeenQuietWithOneLineAndItsCount) {
+  AlertLoop(DialogStorm::kStormBoxes + 5, {&MainEngine()});
+  ASSERT_EQ(Logged("page-boxes-stopped").size(), 1u);
+  Headless().AdvanceTime(DialogStorm::kQuietMs - 1);
+  EXPECT_TRUE(Logged("page-boxes-resumed").empty());
+  EXPECT_TRUE(Main().strip.plNotice.Showing());
+  Headless().AdvanceTime(1);
+  EXPECT_EQ(Logged("page-boxes-resumed"), std::vector<std::string>{"quiet for 30 s, 6 refused"});
+  EXPECT_FALSE(Main().strip.plNotice.Showing());
+  offers_.clear();
+  EXPECT_TRUE(Raise(kConfirm, PressEnter).Accepted);
+  EXPECT_EQ(offers_, std::vector<bool>{false}) << "counted afresh";
+}
+
+TEST_F(DialogStormTest, OtherOriginsAreNotStopped) {
+  AlertLoop(DialogStorm::kStormBoxes, {&MainEngine()});
+  ASSERT_TRUE(Main().strip.plNotice.Showing());
+  MainEngine().SimulateNavigationStarting("http://127.0.0.1:9000/other.html");
+  MainEngine().SimulateDOMContentLoaded();
+  EXPECT_FALSE(Main().strip.plNotice.Showing()) << "the notice is the stopped page's";
+  EXPECT_TRUE(Raise(kConfirm, PressEnter).Accepted);
+  // Back on the stopped origin: still stopped.
+  LoadPage(MainEngine(), "/fee.html");
+  EXPECT_FALSE(Raise(kConfirm, PressEnter).Accepted);
+}
+
+TEST_F(DialogStormTest, BoxesOfEveryKindCountTogether) {
+  // Dialogs and refused new windows of one page (these one box per burst).
+  const int dialogs = DialogStorm::kStormBoxes - 3;
+  for (int i = 0; i < dialogs; ++i) Raise(kAlert, PressEnter, 100);
+  for (int burst = 0; burst < 2; ++burst) {
+    for (int k = 0; k < 20; ++k) MainEngine().SimulateNewWindowRequested("about:blank");
+    Headless().AdvanceTime(PageBoxes::kBurstQuietMs);
+  }
+  EXPECT_EQ(Headless().messageBoxes, std::vector<std::string>(2, "Wrong URL\n（共 20 条）"));
+  // Two lines per burst: its first and its count.
+  EXPECT_EQ(Logged("new-window-refused"),
+            (std::vector<std::string>{"main window", "main window, 20 in all within 0 s",
+                                      "main window", "main window, 20 in all within 0 s"}));
+  EXPECT_TRUE(Logged("page-boxes-stopped").empty());
+  // The tenth box within the span is one too many, whatever its kind.
+  EXPECT_FALSE(Raise(kConfirm, PressEnter).Accepted);
+  EXPECT_EQ(offers_.size(), static_cast<std::size_t>(dialogs));
+  EXPECT_EQ(Logged("page-boxes-stopped").size(), 1u);
+  for (int k = 0; k < 20; ++k) MainEngine().SimulateNewWindowRequested("about:blank");
+  Headless().AdvanceTime(PageBoxes::kBurstQuietMs);
+  EXPECT_EQ(Headless().messageBoxes.size(), 2u) << "stopped too";
+}
+
+TEST_F(DialogStormTest, APageLoopingOnStoppedDialogsIsEndedAndLoadedAgain) {
+  AlertLoop(DialogStorm::kStormBoxes, {&MainEngine()});
   const std::size_t navigations = MainEngine().navigations.size();
   // A script that raises nothing but dialogs never returns to its page.
-  for (int i = 0; i < 3 * DialogStorm::kLoopCount; ++i) Raise(kAlert, PressEnter);
+  for (int i = 0; i < DialogStorm::kLoopCount; ++i) Raise(kAlert, PressEnter);
   EXPECT_EQ(MainEngine().terminations, 0) << "ended from the loop, never inside the event";
   Headless().RunPending();
   EXPECT_EQ(MainEngine().terminations, 1);
-  EXPECT_EQ(LoggedCount("script-dialogs-looping"), 1);
-  EXPECT_EQ(LoggedCount("web-process-ended"), 1);
+  EXPECT_EQ(Logged("script-dialogs-looping").size(), 1u);
+  EXPECT_EQ(Logged("web-process-ended").size(), 1u);
   EXPECT_GT(MainEngine().navigations.size(), navigations) << "its page loads again";
 }
 

@@ -34,11 +34,11 @@ void LeaveOpen(TFMyDialogs&) {}
 class DialogTest : public ShellTest {
  protected:
   // Raises a script dialog in the main page, answered by answer: one on its
-  // own, a while after the last one (never part of a storm).
+  // own, a storm's span after the last one (never part of a storm).
   TCoreWebView2ScriptDialogOpeningEventArgs Raise(COREWEBVIEW2_SCRIPT_DIALOG_KIND kind,
                                                   const std::string& message, const Answer& answer,
                                                   const std::string& resultText = {}) {
-    Headless().AdvanceTime(DialogStorm::kInARowMs + 1);
+    Headless().AdvanceTime(DialogStorm::kStormSpanMs);
     AnswerDialogs([this, answer](TFMyDialogs& dialog) {
       ++showings_;
       answer(dialog);
@@ -60,7 +60,7 @@ struct AnswerCase {
 TEST_F(DialogTest, AlertShowsOneButtonAndIsAcceptedOnlyByOK) {
   const AnswerCase cases[] = {{"OK", ClickOK, true, true},
                               {"Enter (OK has the focus)", PressEnter, true, true},
-                              {"Escape (no Cancel button)", PressEscape, false, false},
+                              {"Escape (OK is its only answer)", PressEscape, true, true},
                               {"close image", CloseImage, false, true},
                               {"left open", LeaveOpen, false, false}};
   for (const AnswerCase& c : cases) {
@@ -172,8 +172,45 @@ TEST_F(DialogTest, PromptRefusedByCancelEscapeOrCloseImage) {
   }
 }
 
-TEST_F(DialogTest, BeforeUnloadAndUnknownKindsShowNothing) {
-  for (int kind : {3, 4, -1}) {
+// A page about to be left asks in the shell's words, never its own: OK
+// leaves, anything else stays (the page may hold a fee being typed).
+TEST_F(DialogTest, APageAboutToBeLeftAsksAndOnlyOKLeaves) {
+  const AnswerCase cases[] = {{"OK", ClickOK2, true, true},
+                              {"Enter", PressEnter, true, true},
+                              {"Cancel", ClickCancel, false, true},
+                              {"Escape", PressEscape, false, true},
+                              {"close image", CloseImage, false, true}};
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto args = Raise(COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD, "Stay and win a prize!",
+                      [&c](TFMyDialogs& d) {
+                        EXPECT_TRUE(d.plbb2.Showing());
+                        EXPECT_FALSE(d.plmsgquery.Showing());
+                        EXPECT_EQ(d.plmsg.Caption.Get(), kLeavePageQuestion);
+                        c.answer(d);
+                        EXPECT_EQ(d.ModalResult != mrNone, c.closes);
+                      });
+    EXPECT_EQ(args.Accepted, c.accepted);
+  }
+  EXPECT_EQ(showings_, 5);
+  ASSERT_FALSE(Headless().focusedControls.empty());
+  EXPECT_EQ(Headless().focusedControls.back(), "BBOK2");
+}
+
+// Home on a page that asks to stay: the operator stays, and Home's splash
+// does not cover the page that stayed; leaving keeps it until the load.
+TEST_F(DialogTest, StayingOnAPageAfterHomeTakesHomesSplashAway) {
+  Main().Panel1.Visible = false;  // the page has shown
+  for (const Answer& answer : {Answer(ClickCancel), Answer(ClickOK2)}) {
+    Main().Perform(WM_GOHOME, 0, 0);
+    ASSERT_TRUE(Main().Panel1.Visible);
+    const bool left = Raise(COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD, "", answer).Accepted;
+    EXPECT_EQ(Main().Panel1.Visible, left);
+  }
+}
+
+TEST_F(DialogTest, UnknownKindsShowNothing) {
+  for (int kind : {4, -1}) {
     SCOPED_TRACE(kind);
     auto args = Raise(static_cast<COREWEBVIEW2_SCRIPT_DIALOG_KIND>(kind), "leave?", ClickOK2);
     Headless().RunPending();
