@@ -64,7 +64,7 @@ class PageTextLimitsTest : public BridgeTest {
   std::string Dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, const std::string& message,
                      const std::string& value,
                      const std::function<std::string(TFMyDialogs&)>& read) {
-    Headless().AdvanceTime(DialogStorm::kInARowMs + 1);  // never part of a storm
+    Headless().AdvanceTime(DialogStorm::kStormSpanMs + 1);  // never part of a storm
     std::string shown = "(not shown)";
     AnswerDialogs([&](TFMyDialogs& d) {
       shown = read(d);
