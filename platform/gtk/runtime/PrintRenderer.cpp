@@ -129,6 +129,17 @@ void PrintRenderer::JoinFontsWorker() {
 
 void PrintRenderer::Print(const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done,
                           std::optional<PrintSnapshot> snapshot) {
+  if (snapshot && snapshot->release) {
+    // The page's web process hears that the print is over once its answer has run.
+    done = [done = std::move(done), release = std::move(snapshot->release)](
+               COREWEBVIEW2_PRINT_STATUS status) {
+      if (done) done(status);
+    };
+  }
+  if (snapshot && snapshot->pageHasWaiting) {
+    runtime_.Printer().Refuse(PrintRefusal::kPageHasWaiting, std::move(done));
+    return;
+  }
   if (snapshot && snapshot->oversizedBytes > 0) {
     // Never queued: a page printing a huge document in a loop holds nothing.
     runtime_.Printer().Refuse(PrintRefusal::kSnapshotTooLarge, std::move(done));

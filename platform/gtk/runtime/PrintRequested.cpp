@@ -1,11 +1,12 @@
 // The page's window.print(), as the shell's print event. The web-process
-// extension replaces window.print (see webprocess/WindowPrint.h): the page's
-// call sends the page's snapshot and then the request, and returns at once.
-// WebKit's own print (a page that reached it another way) still shows no
-// dialog: its signal is answered at once, and the print starts from the
-// loop, once the page's web process, which waits for that answer, goes on.
+// extension replaces window.print (see webprocess/WindowPrint.h): the top
+// document's call sends the page's snapshot and then the request, and returns
+// at once; a frame's prints nothing. WebKit's own print (a document that
+// reached it another way) shows no dialog and prints nothing: its signal does
+// not say which frame asked.
 #include "platform/gtk/runtime/WebKitCompat.h"
 #include "platform/gtk/runtime/WebKitEngine.h"
+#include "platform/gtk/runtime/WebSandbox.h"
 
 namespace platform::webkit {
 
@@ -21,17 +22,18 @@ void WebKitEngine::RaisePrintRequested(const std::string& source) {
   });
 }
 
+void WebKitEngine::RefuseFramePrint(const char* how) {
+  if (framePrintLogged_) return;
+  framePrintLogged_ = true;
+  LogRuntimeEvent(G_LOG_LEVEL_WARNING, "print-refused",
+                  std::string(how) + ": a frame prints nothing, nor the page around it");
+}
+
 gboolean WebKitEngine::OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer self) {
-  auto* engine = static_cast<WebKitEngine*>(self);
-  std::weak_ptr<WebKitEngine*> weak = engine->self_;
-  const std::string source = engine->CurrentModelUri();
-  RunLater([weak, source] {
-    auto alive = weak.lock();
-    if (!alive || !*alive) return;
-    // No snapshot came: the print takes one now.
-    (*alive)->postedSnapshot_.reset();
-    (*alive)->RaisePrintRequested(source);
-  });
+  // Every frame's print is replaced (see webprocess/WindowPrint.h): one that
+  // reached WebKit's own came from a document the shell cannot name, and the
+  // top page is never printed on its word.
+  static_cast<WebKitEngine*>(self)->RefuseFramePrint("WebKit's own print");
   return TRUE;  // no dialog; the page goes on
 }
 
