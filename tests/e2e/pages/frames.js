@@ -1,0 +1,38 @@
+// What frames.html adds to the driver: a frame of another site over the whole
+// window (so that a click anywhere lands in it), the page's own print, and a
+// print loop over a large page.
+"use strict";
+
+Object.assign(commands, {
+  title: function (c) { document.title = c.title; report("titled", c.title); },
+  // The frame covers the window: the test's click at the window's middle is its.
+  foreign: function (c) {
+    const old = document.getElementById("foreign");
+    if (old) old.remove();
+    const frame = document.createElement("iframe");
+    frame.id = "foreign";
+    frame.src = c.url;
+    frame.style.cssText = "position:fixed;left:0;top:0;width:100%;height:100%;border:0;";
+    document.body.appendChild(frame);
+  },
+  print: function () { window.print(); report("page-printed", null); },
+  // A page of some `mb` megabytes (kept out of the layout, so that only the
+  // snapshots cost, not the pages a printer would lay out), then `n` prints in
+  // one turn of its script, by window.print() or by the bridge's Print.
+  bigPrint: async function (c) {
+    const bulk = document.createElement("div");
+    bulk.style.display = "none";
+    const line = "<p>" + "粤A12345 收费明细 ".repeat(50) + "</p>";
+    bulk.innerHTML = line.repeat(Math.ceil((c.mb << 20) / line.length));
+    document.body.appendChild(bulk);
+    await sleep(200);
+    report("big", bulk.innerHTML.length);
+    await sleep(500);
+    const started = performance.now();
+    for (let i = 0; i < c.n; i++) {
+      if (c.how === "post") window._toSoft({ do: "Print" });
+      else window.print();
+    }
+    report("looped", { ms: performance.now() - started });
+  },
+});
