@@ -144,6 +144,8 @@ const char* WordsFor(DownloadVerdict verdict) {
       return "the file is not the server's";
     case DownloadVerdict::kDataBesideForeignFrame:
       return "a data: file beside a frame of another site";
+    case DownloadVerdict::kStartedByAnotherSite:
+      return "started by a document of another site";
   }
   return "?";
 }
@@ -154,6 +156,9 @@ DownloadVerdict JudgeDownload(const TCoreWebView2DownloadStartingEventArgs& args
     return isServerDocument && isServerDocument(OriginAddress(uri));
   };
   if (!servers(args.PageUri)) return DownloadVerdict::kPageNotServers;
+  if (!args.StartedBy.empty() && args.StartedBy != "same-origin" && args.StartedBy != "none") {
+    return DownloadVerdict::kStartedByAnotherSite;
+  }
   const std::string uri = args.DownloadOperation ? args.DownloadOperation->Uri : std::string();
   if (!args.FrameUri.empty()) {
     return servers(args.FrameUri) && servers(uri) ? DownloadVerdict::kAllowed
@@ -207,8 +212,9 @@ void HandleDownloadStarting(TCoreWebView2DownloadStartingEventArgs& args,
     // (or the page is); the file's name is what the other site chose.
     LogEvent(LogLevel::Warning, "download-refused",
              windowName + ", " + WordsFor(verdict) + ", from " +
-                 (verdict == DownloadVerdict::kPageNotServers
-                      ? "a page of " + HostOf(args.PageUri)
+                 (verdict == DownloadVerdict::kPageNotServers ? "a page of " + HostOf(args.PageUri)
+                  : verdict == DownloadVerdict::kStartedByAnotherSite
+                      ? std::string("a frame")  // the file is the server's, its host unsaid
                       : HostOf(args.FrameUri.empty() ? operation->Uri : args.FrameUri)));
     return;
   }

@@ -134,6 +134,11 @@ struct TCoreWebView2DownloadStartingEventArgs {
   std::string FrameUri;
   // The addresses every frame of the page has loaded since the page did.
   std::vector<std::string> FrameUris;
+  // How the document that started the download stands to the file's address,
+  // as the engine tells the file's server (Fetch's Sec-Fetch-Site, which no
+  // page can set): "same-origin", "same-site", "cross-site", or "none" (the
+  // shell's own navigation). Empty when the engine did not say.
+  std::string StartedBy;
 };
 
 }  // namespace platform
