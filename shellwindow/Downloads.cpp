@@ -156,21 +156,25 @@ DownloadVerdict JudgeDownload(const TCoreWebView2DownloadStartingEventArgs& args
     return isServerDocument && isServerDocument(OriginAddress(uri));
   };
   if (!servers(args.PageUri)) return DownloadVerdict::kPageNotServers;
-  if (!args.StartedBy.empty() && args.StartedBy != "same-origin" && args.StartedBy != "none") {
-    return DownloadVerdict::kStartedByAnotherSite;
-  }
+  // The server's file, but the document that asked for it is of another origin.
+  const auto unlessStartedElsewhere = [&args](DownloadVerdict verdict) {
+    const bool foreign =
+        !args.StartedBy.empty() && args.StartedBy != "same-origin" && args.StartedBy != "none";
+    return verdict == DownloadVerdict::kAllowed && foreign ? DownloadVerdict::kStartedByAnotherSite
+                                                           : verdict;
+  };
   const std::string uri = args.DownloadOperation ? args.DownloadOperation->Uri : std::string();
   if (!args.FrameUri.empty()) {
-    return servers(args.FrameUri) && servers(uri) ? DownloadVerdict::kAllowed
-                                                  : DownloadVerdict::kFrameOfAnotherSite;
+    return unlessStartedElsewhere(servers(args.FrameUri) && servers(uri) ? DownloadVerdict::kAllowed
+                                                              : DownloadVerdict::kFrameOfAnotherSite);
   }
   if (SchemeOf(uri) == "data") {
     for (const std::string& frame : args.FrameUris) {
       if (!servers(frame)) return DownloadVerdict::kDataBesideForeignFrame;
     }
-    return DownloadVerdict::kAllowed;
+    return unlessStartedElsewhere(DownloadVerdict::kAllowed);
   }
-  return servers(uri) ? DownloadVerdict::kAllowed : DownloadVerdict::kFileNotServers;
+  return unlessStartedElsewhere(servers(uri) ? DownloadVerdict::kAllowed : DownloadVerdict::kFileNotServers);
 }
 
 std::int64_t DownloadSizeLimitBytes() {

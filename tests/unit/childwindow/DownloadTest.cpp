@@ -172,6 +172,8 @@ TEST(JudgeDownloadTest, OnlyTheServersDocumentsSaveFiles) {
        {kOtherFile}, DownloadVerdict::kStartedByAnotherSite, "cross-site"},
       {"a frame of another site, its own file", kServerPage, kOtherFile, kOtherFile, {kOtherFile},
        DownloadVerdict::kFrameOfAnotherSite, "same-origin"},
+      {"another site's file, the page's link", kServerPage, kOtherFile, "", {},
+       DownloadVerdict::kFileNotServers, "cross-site"},
       {"a word the rule does not know", kServerPage, kServerFile, "", {},
        DownloadVerdict::kStartedByAnotherSite, "same-origin, cross-site"},
   };
