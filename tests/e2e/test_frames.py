@@ -13,9 +13,10 @@ import time
 import urllib.parse
 import uuid
 
-from shellharness import ShellTestCase, support_log, wait_until
+from shellharness import ShellTestCase, pdf_colors, support_log, wait_until
 from test_devices import default_printer
 from test_reach import ENDS, PDF_FOLDER
+from test_receipt import png
 
 HOME = "/tolls/e2e/frames.html"
 DONE = "文件已下载："
@@ -36,9 +37,12 @@ def reset_hwm(pid):
         refs.write("5")
 
 
+GREEN, RED = (20, 160, 60), (200, 30, 30)
+
+
 class FramesTestCase(ShellTestCase):
-    def start_shell(self, env=None):
-        self.server = self.start_server(home=HOME)
+    def start_shell(self, env=None, mounts=()):
+        self.server = self.start_server(home=HOME, mounts=mounts)
         self.other = self.start_server(home=HOME)  # 127.0.0.1 on another port: another site
         copy = self.make_copy()
         copy.write_settings(self.server.origin + "/tolls", selector=4)
@@ -91,6 +95,28 @@ class FramePrintTest(FramesTestCase):
                    if line.startswith("print-refused") and "frame" in line]
         self.assertEqual(len(refused), 1, support_log(self.proc))
         self.assert_page_stays()
+
+
+    def test_the_print_takes_no_picture_that_only_a_foreign_frame_loaded(self):
+        pictures = self.tmp / "pictures"
+        pictures.mkdir()
+        (pictures / "green.png").write_bytes(png(GREEN))
+        (pictures / "red.png").write_bytes(png(RED))
+        self.start_shell(mounts=[("/tolls/e2e-made", pictures)])
+        title = "framepicture" + uuid.uuid4().hex[:10]
+        self.server.send("main", "title", title=title)
+        made = f"{self.server.origin}/tolls/e2e-made"
+        self.server.send("main", "stamp", own=f"{made}/green.png", foreign=f"{made}/red.png")
+        self.server.wait_event("stamped", 10)
+        # The server's picture, loaded by the frame of another site only.
+        self.foreign("img", f"{made}/red.png")
+        self.other.wait_event("frame-pictured", 20)
+        time.sleep(1)
+        self.server.send("main", "print")
+        pdf = wait_until(lambda: (self.pdfs_titled(title) or [None])[0], 60, interval=0.5,
+                         what="the page's PDF")
+        time.sleep(1)  # written in full
+        self.assertEqual(pdf_colors(pdf, [GREEN, RED]), {GREEN})
 
 
 class PrintLoopTest(FramesTestCase):

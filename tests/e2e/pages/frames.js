@@ -16,6 +16,21 @@ Object.assign(commands, {
     document.body.appendChild(frame);
   },
   print: function () { window.print(); report("page-printed", null); },
+  // Two places for a picture (generated content, which prints without the
+  // backgrounds): one the page shows (and so loads), one only its print shows
+  // (the page never loads it).
+  stamp: function (c) {
+    const style = document.createElement("style");
+    style.textContent = "#own::before{content:url(" + c.own + ")}" +
+      "@media print{#foreign{display:none}#only::before{content:url(" + c.foreign + ")}}";
+    document.head.appendChild(style);
+    for (const id of ["own", "only"]) {
+      const square = document.createElement("div");
+      square.id = id;
+      document.body.appendChild(square);
+    }
+    report("stamped", null);
+  },
   // A page of some `mb` megabytes (kept out of the layout, so that only the
   // snapshots cost, not the pages a printer would lay out), then `n` prints in
   // one turn of its script, by window.print() or by the bridge's Print.
