@@ -49,8 +49,8 @@ std::optional<std::int64_t> LogEpisodes::NextEndMs() const {
 }
 
 std::string LogEpisodes::CountDetail(const Count& count) {
-  std::string text = std::to_string(count.more) + " more in " +
-                     std::to_string((count.spanMs + 999) / 1000) + " s";
+  std::string text =
+      std::to_string(count.more) + " more in " + std::to_string((count.spanMs + 999) / 1000) + " s";
   if (!count.line.detail.empty()) text += ": " + count.line.detail;
   return text;
 }

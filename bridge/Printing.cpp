@@ -76,8 +76,7 @@ void LogOutcome(THandle window, COREWEBVIEW2_PRINT_STATUS status, const std::str
   const std::string prefix = origin.empty() ? "" : origin + ": ";
   switch (status) {
     case COREWEBVIEW2_PRINT_STATUS_SUCCEEDED:
-      LogPrintLine(window, LogLevel::Info, "printed",
-                   prefix + "the print system accepted the job");
+      LogPrintLine(window, LogLevel::Info, "printed", prefix + "the print system accepted the job");
       break;
     case COREWEBVIEW2_PRINT_STATUS_PRINTER_UNAVAILABLE:
       LogPrintLine(window, LogLevel::Warning, "print-failed",

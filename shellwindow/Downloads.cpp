@@ -165,8 +165,9 @@ DownloadVerdict JudgeDownload(const TCoreWebView2DownloadStartingEventArgs& args
   };
   const std::string uri = args.DownloadOperation ? args.DownloadOperation->Uri : std::string();
   if (!args.FrameUri.empty()) {
-    return unlessStartedElsewhere(servers(args.FrameUri) && servers(uri) ? DownloadVerdict::kAllowed
-                                                              : DownloadVerdict::kFrameOfAnotherSite);
+    return unlessStartedElsewhere(servers(args.FrameUri) && servers(uri)
+                                      ? DownloadVerdict::kAllowed
+                                      : DownloadVerdict::kFrameOfAnotherSite);
   }
   if (SchemeOf(uri) == "data") {
     for (const std::string& frame : args.FrameUris) {
@@ -174,7 +175,8 @@ DownloadVerdict JudgeDownload(const TCoreWebView2DownloadStartingEventArgs& args
     }
     return unlessStartedElsewhere(DownloadVerdict::kAllowed);
   }
-  return unlessStartedElsewhere(servers(uri) ? DownloadVerdict::kAllowed : DownloadVerdict::kFileNotServers);
+  return unlessStartedElsewhere(servers(uri) ? DownloadVerdict::kAllowed
+                                             : DownloadVerdict::kFileNotServers);
 }
 
 std::int64_t DownloadSizeLimitBytes() {

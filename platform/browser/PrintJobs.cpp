@@ -42,7 +42,7 @@ PrintQueue::PrintQueue(PrintDestinations& destinations, PrintQueueHooks hooks, i
     : destinations_(destinations), hooks_(std::move(hooks)), limitMs_(limitMs), maxJobs_(maxJobs) {}
 
 void PrintQueue::Refuse(PrintRefusal why, PrintCompletedHandler done) {
-  std::size_t& refused = why == PrintRefusal::kQueueFull        ? refusedQueueFull_
+  std::size_t& refused = why == PrintRefusal::kQueueFull          ? refusedQueueFull_
                          : why == PrintRefusal::kSnapshotTooLarge ? refusedTooLarge_
                                                                   : refusedPageWaiting_;
   if (refused++ == 0 && hooks_.warn) {

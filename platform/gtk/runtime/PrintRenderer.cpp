@@ -131,8 +131,8 @@ void PrintRenderer::Print(const TCoreWebView2PrintSettings& settings, PrintCompl
                           std::optional<PrintSnapshot> snapshot) {
   if (snapshot && snapshot->release) {
     // The page's web process hears that the print is over once its answer has run.
-    done = [done = std::move(done), release = std::move(snapshot->release)](
-               COREWEBVIEW2_PRINT_STATUS status) {
+    done = [done = std::move(done),
+            release = std::move(snapshot->release)](COREWEBVIEW2_PRINT_STATUS status) {
       if (done) done(status);
     };
   }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/browser/PrintsWaiting.h"
-
 #include "platform/gtk/runtime/PrintSnapshot.h"
 #include "platform/gtk/runtime/WebProcessMessages.h"
 #include "platform/gtk/webprocess/AssetRedirect.h"
@@ -133,10 +132,10 @@ void SendPrintSnapshot(WebKitWebPage* page, JSCContext* context) {
   if (serial == 0) {
     webkit_web_page_send_message_to_view(
         page,
-        webkit_user_message_new(kPrintSnapshotMessage,
-                                g_variant_new("(s@as@astt)", "", g_variant_new_strv(nullptr, 0),
-                                              g_variant_new_strv(nullptr, 0), guint64{0},
-                                              guint64{0})),
+        webkit_user_message_new(
+            kPrintSnapshotMessage,
+            g_variant_new("(s@as@astt)", "", g_variant_new_strv(nullptr, 0),
+                          g_variant_new_strv(nullptr, 0), guint64{0}, guint64{0})),
         nullptr, nullptr, nullptr);
     return;
   }

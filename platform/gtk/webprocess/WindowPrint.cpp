@@ -49,7 +49,8 @@ constexpr const char* kFramePrintScript = R"JS((function (tell) {
 void InstallFramePrint(JSCContext* mainWorld, void (*tell)(gpointer data), gpointer data) {
   JSCValue* native =
       jsc_value_new_function(mainWorld, nullptr, G_CALLBACK(tell), data, nullptr, G_TYPE_NONE, 0);
-  CallScriptInstaller(mainWorld, kFramePrintScript, native, "a frame's print could not be replaced");
+  CallScriptInstaller(mainWorld, kFramePrintScript, native,
+                      "a frame's print could not be replaced");
   g_object_unref(native);
 }
 

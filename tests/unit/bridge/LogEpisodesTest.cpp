@@ -1,7 +1,7 @@
 // Lines a page can cause, written once per episode with a count at its end.
-#include "bridge/LogEpisodes.h"
-
 #include <gtest/gtest.h>
+
+#include "bridge/LogEpisodes.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/Printing.h"
 #include "bridge/LogEpisodes.h"
+#include "bridge/Printing.h"
 #include "platform/headless/HeadlessLog.h"
 #include "tests/unit/support/BridgeFixture.h"
 

@@ -1,9 +1,9 @@
 // The prints a page may have waiting, as its web process counts them.
-#include "platform/browser/PrintsWaiting.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "platform/browser/PrintsWaiting.h"
 
 using platform::kMostPrintsWaiting;
 using platform::kMostWaitingSnapshotBytes;

@@ -1,7 +1,7 @@
 // Which loads a view reports are its top document's own, by their requests.
-#include "platform/gtk/runtime/DocumentLoads.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/gtk/runtime/DocumentLoads.h"
 
 using platform::webkit::HttpOrigin;
 using platform::webkit::LoadOfTheDocument;
