@@ -151,6 +151,12 @@ void HandlePrintRequest(const TCoreWebView2PrintRequestedEventArgs& args, ShellW
   // As a page message: a window that is closing, or a page the bridge would
   // not obey, prints nothing.
   if (window.Closing()) return;
+  if (args.FromFrame) {
+    LogPrintLine(window.Form().Handle(), LogLevel::Warning, "print-refused",
+                 "window.print() in a frame of the " + window.LogName() +
+                     ": a frame prints nothing, nor the page around it");
+    return;
+  }
   if (!IsTrustedSender(args.Source)) {
     LogPrintLine(window.Form().Handle(), LogLevel::Warning, "print-refused",
                  origin + ": not the server's page");

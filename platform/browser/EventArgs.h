@@ -38,6 +38,9 @@ struct TCoreWebView2WebMessageReceivedEventArgs {
 // for nothing.
 struct TCoreWebView2PrintRequestedEventArgs {
   std::string Source;  // address of the document that asked
+  // Not in WebView2: a frame asked, not the top document (Source is still the
+  // top document's): nothing is to be printed.
+  bool FromFrame = false;
 };
 
 struct TCoreWebView2NewWindowRequestedEventArgs {

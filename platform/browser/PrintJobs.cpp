@@ -54,7 +54,8 @@ void PrintQueue::Refuse(PrintRefusal why, PrintCompletedHandler done) {
         hooks_.warn("refused, the page's snapshot is over its limit");
         break;
       case PrintRefusal::kPageHasWaiting:
-        hooks_.warn("refused, the page already has as many prints waiting as it may");
+        hooks_.warn("refused, the page already has " + std::to_string(kMostPrintsWaiting) +
+                    " prints waiting, or as many of its size as may wait");
         break;
     }
   }

@@ -142,11 +142,12 @@ class PrintLoopTest(FramesTestCase):
     def assert_bounded(self, before_kb, log_before):
         time.sleep(12)  # past the hang watch's 10 s
         grown_mb = (vm_hwm_kb(self.proc.pid) - before_kb) / 1024
-        self.assertLess(grown_mb, 150, "the shell held the loop's snapshots")
         grown_log = os.path.getsize(self.proc.log_path) - log_before
+        (self.artifacts / "growth.txt").write_text(
+            f"peak memory +{grown_mb:.0f} MB, support log +{grown_log} bytes\n")
+        self.assertLess(grown_mb, 150, "the shell held the loop's snapshots")
         self.assertLess(grown_log, 8 * 1024, support_log(self.proc)[-40:])
         self.assert_page_stays()
-        return grown_mb
 
     def test_window_print_in_a_loop(self):
         looped, before_kb, log_before = self.loop("print")

@@ -6,7 +6,6 @@
 // not say which frame asked.
 #include "platform/gtk/runtime/WebKitCompat.h"
 #include "platform/gtk/runtime/WebKitEngine.h"
-#include "platform/gtk/runtime/WebSandbox.h"
 
 namespace platform::webkit {
 
@@ -22,18 +21,22 @@ void WebKitEngine::RaisePrintRequested(const std::string& source) {
   });
 }
 
-void WebKitEngine::RefuseFramePrint(const char* how) {
+void WebKitEngine::RaiseFramePrint() {
   if (framePrintLogged_) return;
   framePrintLogged_ = true;
-  LogRuntimeEvent(G_LOG_LEVEL_WARNING, "print-refused",
-                  std::string(how) + ": a frame prints nothing, nor the page around it");
+  Guarded("frame print request", [&] {
+    TCoreWebView2PrintRequestedEventArgs args;
+    args.Source = CurrentModelUri();
+    args.FromFrame = true;
+    events_.EnginePrintRequested(args);
+  });
 }
 
 gboolean WebKitEngine::OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer self) {
   // Every frame's print is replaced (see webprocess/WindowPrint.h): one that
   // reached WebKit's own came from a document the shell cannot name, and the
   // top page is never printed on its word.
-  static_cast<WebKitEngine*>(self)->RefuseFramePrint("WebKit's own print");
+  static_cast<WebKitEngine*>(self)->RaiseFramePrint();
   return TRUE;  // no dialog; the page goes on
 }
 

@@ -570,7 +570,7 @@ gboolean WebKitEngine::OnUserMessage(WebKitWebView*, WebKitUserMessage* message,
     return TRUE;
   }
   if (g_strcmp0(name, kFramePrintMessage) == 0) {
-    engine->RefuseFramePrint("window.print() in a frame");
+    engine->RaiseFramePrint();
     return TRUE;
   }
   if (g_strcmp0(name, kDocumentReadyMessage) == 0) {

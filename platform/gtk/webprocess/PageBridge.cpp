@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "platform/browser/PrintsWaiting.h"
 #include "platform/gtk/runtime/PrintSnapshot.h"
@@ -77,8 +78,15 @@ GVariant* TextVariant(const char* text) {
   return variant;
 }
 
-// Each page's prints that the view has not yet said it is done with.
-std::map<guint64, platform::PrintsWaiting> waitingPrints;
+// Each page's prints that the view has not yet said it is done with, and
+// whether its snapshots' failures have been told (once a page: a page
+// printing in a loop would fill the log; the view counts the refusals).
+struct PagePrints {
+  platform::PrintsWaiting waiting;
+  bool toldNoSnapshot = false;
+  bool toldOversized = false;
+};
+std::map<guint64, PagePrints> pagePrints;
 
 // The page message that asks for a print, as the shell handed it in.
 std::string printMember, printCommand;
@@ -127,7 +135,8 @@ void AddStrings(JSCValue* object, const char* name, GVariantBuilder* builder) {
 // page that has as many prints waiting as it may is sent no snapshot (serial
 // 0): the view refuses the print, and the page's loop costs no snapshot.
 void SendPrintSnapshot(WebKitWebPage* page, JSCContext* context) {
-  platform::PrintsWaiting& waiting = waitingPrints[webkit_web_page_get_id(page)];
+  PagePrints& prints = pagePrints[webkit_web_page_get_id(page)];
+  platform::PrintsWaiting& waiting = prints.waiting;
   const std::uint64_t serial = waiting.Take();
   if (serial == 0) {
     webkit_web_page_send_message_to_view(
@@ -144,7 +153,9 @@ void SendPrintSnapshot(WebKitWebPage* page, JSCContext* context) {
   JSCValue* value =
       jsc_context_evaluate(context, script.c_str(), static_cast<gssize>(script.size()));
   if (JSCException* error = jsc_context_get_exception(context)) {
-    g_warning("print: no snapshot of the page: %s", jsc_exception_get_message(error));
+    if (!std::exchange(prints.toldNoSnapshot, true)) {
+      g_warning("print: no snapshot of the page: %s", jsc_exception_get_message(error));
+    }
     jsc_context_clear_exception(context);
   }
   GVariantBuilder fonts, resources;
@@ -176,7 +187,7 @@ void SendPrintSnapshot(WebKitWebPage* page, JSCContext* context) {
     AddStrings(value, "resources", &resources);
   }
   g_clear_object(&value);
-  if (oversized > 0) {
+  if (oversized > 0 && !std::exchange(prints.toldOversized, true)) {
     g_warning("print: the page's snapshot is %zu bytes, over the limit of %zu", oversized,
               platform::webkit::kMaxPrintSnapshotBytes);
   }
@@ -249,14 +260,14 @@ gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
   if (g_strcmp0(webkit_user_message_get_name(message), kPrintDoneMessage) != 0) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_UINT64)) {
-    auto it = waitingPrints.find(webkit_web_page_get_id(page));
-    if (it != waitingPrints.end()) it->second.Done(g_variant_get_uint64(parameters));
+    auto it = pagePrints.find(webkit_web_page_get_id(page));
+    if (it != pagePrints.end()) it->second.waiting.Done(g_variant_get_uint64(parameters));
   }
   return TRUE;
 }
 
 void OnPageDestroyed(gpointer pageId, GObject*) {
-  waitingPrints.erase(static_cast<guint64>(GPOINTER_TO_SIZE(pageId)));
+  pagePrints.erase(static_cast<guint64>(GPOINTER_TO_SIZE(pageId)));
 }
 
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
