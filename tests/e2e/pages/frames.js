@@ -37,7 +37,8 @@ Object.assign(commands, {
   bigPrint: async function (c) {
     const bulk = document.createElement("div");
     bulk.style.display = "none";
-    const line = "<p>" + "粤A12345 收费明细 ".repeat(50) + "</p>";
+    // ASCII, so that its size in the snapshot (UTF-8) is what was asked for.
+    const line = "<p>" + "A12345 fee detail ".repeat(50) + "</p>";
     bulk.innerHTML = line.repeat(Math.ceil((c.mb << 20) / line.length));
     document.body.appendChild(bulk);
     await sleep(200);
