@@ -1,9 +1,10 @@
 // The page's window.print(), as the shell's print event. The web-process
 // extension replaces window.print (see webprocess/WindowPrint.h): the top
 // document's call sends the page's snapshot and then the request, and returns
-// at once; a frame's prints nothing. WebKit's own print (a document that
-// reached it another way) shows no dialog and prints nothing: its signal does
-// not say which frame asked.
+// at once; a frame's is raised as a frame's (FromFrame), which the shell
+// never prints. WebKit's own print (a document that reached it another way)
+// shows no dialog and is raised as a frame's too: its signal does not say
+// which frame asked.
 #include "platform/gtk/runtime/WebKitCompat.h"
 #include "platform/gtk/runtime/WebKitEngine.h"
 
