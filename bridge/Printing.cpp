@@ -1,12 +1,17 @@
 #include "bridge/Printing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <map>
+#include <set>
 #include <string>
 
+#include "bridge/LogEpisodes.h"
 #include "bridge/PageParams.h"
 #include "bridge/SenderCheck.h"
 #include "platform/system/Log.h"
+#include "platform/toolkit/WindowSystem.h"
 #include "shellwindow/ShellWindow.h"
 
 using namespace platform;
@@ -19,21 +24,67 @@ TWVBrowser* BrowserOfLiveWindow(THandle handle) {
   return window != nullptr ? &window->Browser() : nullptr;
 }
 
+// The print lines of each window, as episodes (see LogEpisodes.h): a page
+// printing in a loop, reloading or not, writes a few lines a minute.
+std::map<THandle, LogEpisodes>& PrintLines() {
+  static std::map<THandle, LogEpisodes> lines;
+  return lines;
+}
+std::set<THandle>& WatchedWindows() {
+  static std::set<THandle> watched;
+  return watched;
+}
+
+void WriteEndedEpisodes(THandle window) {
+  auto it = PrintLines().find(window);
+  if (it == PrintLines().end()) return;
+  for (const LogEpisodes::Count& count : it->second.End(Backend().TickCount())) {
+    LogEvent(count.line.level, count.line.event, LogEpisodes::CountDetail(count));
+  }
+  if (it->second.Empty()) PrintLines().erase(it);
+}
+
+// Writes the window's counts when their episodes end.
+void WatchEpisodes(THandle window) {
+  auto it = PrintLines().find(window);
+  if (it == PrintLines().end() || !WatchedWindows().insert(window).second) return;
+  const auto end = it->second.NextEndMs();
+  if (!end) {
+    WatchedWindows().erase(window);
+    return;
+  }
+  const auto wait = std::max<std::int64_t>(1, *end - Backend().TickCount());
+  Backend().StartTimer(static_cast<int>(wait), [window] {
+    WatchedWindows().erase(window);
+    WriteEndedEpisodes(window);
+    WatchEpisodes(window);
+  });
+}
+
+void LogPrintLine(THandle window, LogLevel level, const char* event, const std::string& detail) {
+  WriteEndedEpisodes(window);
+  if (PrintLines()[window].Take({level, event, detail}, Backend().TickCount())) {
+    LogEvent(level, event, detail);
+  } else {
+    WatchEpisodes(window);
+  }
+}
+
 // One line per print for the support log: the outcome, never the page.
 // origin: what asked for a print that went to the log only ("" for "Print").
-void LogOutcome(COREWEBVIEW2_PRINT_STATUS status, const std::string& origin) {
+void LogOutcome(THandle window, COREWEBVIEW2_PRINT_STATUS status, const std::string& origin) {
   const std::string prefix = origin.empty() ? "" : origin + ": ";
   switch (status) {
     case COREWEBVIEW2_PRINT_STATUS_SUCCEEDED:
-      LogEvent(LogLevel::Info, "printed", prefix + "the print system accepted the job");
+      LogPrintLine(window, LogLevel::Info, "printed", prefix + "the print system accepted the job");
       break;
     case COREWEBVIEW2_PRINT_STATUS_PRINTER_UNAVAILABLE:
-      LogEvent(LogLevel::Warning, "print-failed",
-               prefix + "no default printer, or it is stopped or refuses jobs");
+      LogPrintLine(window, LogLevel::Warning, "print-failed",
+                   prefix + "no default printer, or it is stopped or refuses jobs");
       break;
     default:
-      LogEvent(LogLevel::Warning, "print-failed",
-               prefix + "the document could not be made or sent");
+      LogPrintLine(window, LogLevel::Warning, "print-failed",
+                   prefix + "the document could not be made or sent");
       break;
   }
 }
@@ -43,12 +94,12 @@ void LogOutcome(COREWEBVIEW2_PRINT_STATUS status, const std::string& origin) {
 // document that asked: a page that has gone (navigated, reloaded, recovered)
 // must never hear of another page's print.
 void AnswerPrinted(THandle window, std::uint64_t document, COREWEBVIEW2_PRINT_STATUS status) {
-  LogOutcome(status, "");
+  LogOutcome(window, status, "");
   TWVBrowser* browser = BrowserOfLiveWindow(window);
   const char* answer =
       status == COREWEBVIEW2_PRINT_STATUS_SUCCEEDED ? kPrintedOkScript : kPrintedFailedScript;
   if (browser == nullptr || !browser->ExecuteScriptInDocument(document, answer)) {
-    LogEvent(LogLevel::Info, "print-answer-dropped", "the page that asked has gone");
+    LogPrintLine(window, LogLevel::Info, "print-answer-dropped", "the page that asked has gone");
   }
 }
 
@@ -75,7 +126,7 @@ void StartPrint(ShellWindow& window, bool landscape, const std::string& origin) 
       if (origin.empty()) {
         AnswerPrinted(handle, document, status);
       } else {
-        LogOutcome(status, origin);
+        LogOutcome(handle, status, origin);
       }
     });
   } catch (const std::exception&) {
@@ -83,8 +134,8 @@ void StartPrint(ShellWindow& window, bool landscape, const std::string& origin) 
   }
   // No job: the completion never comes, so the failure is told now.
   if (!started) {
-    LogEvent(LogLevel::Warning, "print-failed",
-             (origin.empty() ? "" : origin + ": ") + "the browser is not ready");
+    LogPrintLine(handle, LogLevel::Warning, "print-failed",
+                 (origin.empty() ? "" : origin + ": ") + "the browser is not ready");
     if (origin.empty()) browser.ExecuteScript(kPrintedFailedScript);
   }
 }
@@ -100,8 +151,15 @@ void HandlePrintRequest(const TCoreWebView2PrintRequestedEventArgs& args, ShellW
   // As a page message: a window that is closing, or a page the bridge would
   // not obey, prints nothing.
   if (window.Closing()) return;
+  if (args.FromFrame) {
+    LogPrintLine(window.Form().Handle(), LogLevel::Warning, "print-refused",
+                 "window.print() in a frame of the " + window.LogName() +
+                     ": a frame prints nothing, nor the page around it");
+    return;
+  }
   if (!IsTrustedSender(args.Source)) {
-    LogEvent(LogLevel::Warning, "print-refused", origin + ": not the server's page");
+    LogPrintLine(window.Form().Handle(), LogLevel::Warning, "print-refused",
+                 origin + ": not the server's page");
     return;
   }
   StartPrint(window, false, origin);

@@ -15,7 +15,8 @@ void PrintPage(const nlohmann::json& params, ShellWindow& window);
 // The page called window.print(): its page is printed as "Print" prints it,
 // in portrait, as the page stood when it asked; the outcome goes to the
 // support log only (the page did not use the bridge and has no printed to
-// hear it). Only pages the bridge obeys print; a closing window prints nothing.
+// hear it). Only pages the bridge obeys print; a closing window prints nothing;
+// a frame's window.print() prints nothing, and goes to the log once per episode.
 void HandlePrintRequest(const platform::TCoreWebView2PrintRequestedEventArgs& args,
                         ShellWindow& window);
 

@@ -148,6 +148,8 @@ const char* WordsFor(DownloadVerdict verdict) {
       return "the file is not the server's";
     case DownloadVerdict::kDataBesideForeignFrame:
       return "a data: file beside a frame of another site";
+    case DownloadVerdict::kStartedByAnotherSite:
+      return "started by a document of another site";
   }
   return "?";
 }
@@ -158,18 +160,27 @@ DownloadVerdict JudgeDownload(const TCoreWebView2DownloadStartingEventArgs& args
     return isServerDocument && isServerDocument(OriginAddress(uri));
   };
   if (!servers(args.PageUri)) return DownloadVerdict::kPageNotServers;
+  // The server's file, but the document that asked for it is of another origin.
+  const auto unlessStartedElsewhere = [&args](DownloadVerdict verdict) {
+    const bool foreign =
+        !args.StartedBy.empty() && args.StartedBy != "same-origin" && args.StartedBy != "none";
+    return verdict == DownloadVerdict::kAllowed && foreign ? DownloadVerdict::kStartedByAnotherSite
+                                                           : verdict;
+  };
   const std::string uri = args.DownloadOperation ? args.DownloadOperation->Uri : std::string();
   if (!args.FrameUri.empty()) {
-    return servers(args.FrameUri) && servers(uri) ? DownloadVerdict::kAllowed
-                                                  : DownloadVerdict::kFrameOfAnotherSite;
+    return unlessStartedElsewhere(servers(args.FrameUri) && servers(uri)
+                                      ? DownloadVerdict::kAllowed
+                                      : DownloadVerdict::kFrameOfAnotherSite);
   }
   if (SchemeOf(uri) == "data") {
     for (const std::string& frame : args.FrameUris) {
       if (!servers(frame)) return DownloadVerdict::kDataBesideForeignFrame;
     }
-    return DownloadVerdict::kAllowed;
+    return unlessStartedElsewhere(DownloadVerdict::kAllowed);
   }
-  return servers(uri) ? DownloadVerdict::kAllowed : DownloadVerdict::kFileNotServers;
+  return unlessStartedElsewhere(servers(uri) ? DownloadVerdict::kAllowed
+                                             : DownloadVerdict::kFileNotServers);
 }
 
 std::int64_t DownloadSizeLimitBytes() {
@@ -210,12 +221,14 @@ void HandleDownloadStarting(TCoreWebView2DownloadStartingEventArgs& args,
     // Never the server's address: a refused file's host is another site's
     // (or the page is); the file's name is what the other site chose.
     // One line at a burst's start, one with its count at its end.
-    DeskBoxes().Note(PageBoxes::Fold::kDownloadRefused, windowName, args.PageUri,
-                     windowName + ", " + WordsFor(verdict) + ", from " +
-                         (verdict == DownloadVerdict::kPageNotServers
-                              ? "a page of " + HostOf(args.PageUri)
-                              : HostOf(args.FrameUri.empty() ? operation->Uri : args.FrameUri)),
-                     {});
+    DeskBoxes().Note(
+        PageBoxes::Fold::kDownloadRefused, windowName, args.PageUri,
+        windowName + ", " + WordsFor(verdict) + ", from " +
+            (verdict == DownloadVerdict::kPageNotServers ? "a page of " + HostOf(args.PageUri)
+             : verdict == DownloadVerdict::kStartedByAnotherSite
+                 ? std::string("a frame")  // the file is the server's, its host unsaid
+                 : HostOf(args.FrameUri.empty() ? operation->Uri : args.FrameUri)),
+        {});
     return;
   }
 

@@ -24,11 +24,16 @@ enum class DownloadVerdict {
   kFrameOfAnotherSite,      // a frame's own load, the frame not the server's
   kFileNotServers,          // the file's address is another site's (or has no origin)
   kDataBesideForeignFrame,  // a data: file while a frame of another site is in the page
+  kStartedByAnotherSite,    // a document of another origin than the file's started it
 };
 const char* WordsFor(DownloadVerdict verdict);
 
 // The rule. isServerDocument says whether an address has the server's origin.
-// The page must be the server's. A frame's own load must be the server's
+// The page must be the server's. The document that started the download, as
+// far as the engine says (StartedBy), must be of the file's own origin (or
+// the shell itself): a frame of another site never saves the server's file,
+// whether by a link, its own navigation, a form or the top page's navigation.
+// A frame's own load must be the server's
 // file. Otherwise the file is the server's (http, https), a blob: the
 // server's page made (its address carries its origin), or a data: file, which
 // has no origin: then every frame the page has loaded must be the server's,

@@ -38,6 +38,9 @@ struct TCoreWebView2WebMessageReceivedEventArgs {
 // for nothing.
 struct TCoreWebView2PrintRequestedEventArgs {
   std::string Source;  // address of the document that asked
+  // Not in WebView2: a frame asked, not the top document (Source is still the
+  // top document's): nothing is to be printed.
+  bool FromFrame = false;
 };
 
 struct TCoreWebView2NewWindowRequestedEventArgs {
@@ -134,6 +137,11 @@ struct TCoreWebView2DownloadStartingEventArgs {
   std::string FrameUri;
   // The addresses every frame of the page has loaded since the page did.
   std::vector<std::string> FrameUris;
+  // How the document that started the download stands to the file's address,
+  // as the engine tells the file's server (Fetch's Sec-Fetch-Site, which no
+  // page can set): "same-origin", "same-site", "cross-site", or "none" (the
+  // shell's own navigation). Empty when the engine did not say.
+  std::string StartedBy;
 };
 
 }  // namespace platform

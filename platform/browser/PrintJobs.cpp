@@ -42,11 +42,22 @@ PrintQueue::PrintQueue(PrintDestinations& destinations, PrintQueueHooks hooks, i
     : destinations_(destinations), hooks_(std::move(hooks)), limitMs_(limitMs), maxJobs_(maxJobs) {}
 
 void PrintQueue::Refuse(PrintRefusal why, PrintCompletedHandler done) {
-  const bool queueFull = why == PrintRefusal::kQueueFull;
-  std::size_t& refused = queueFull ? refusedQueueFull_ : refusedTooLarge_;
+  std::size_t& refused = why == PrintRefusal::kQueueFull          ? refusedQueueFull_
+                         : why == PrintRefusal::kSnapshotTooLarge ? refusedTooLarge_
+                                                                  : refusedPageWaiting_;
   if (refused++ == 0 && hooks_.warn) {
-    hooks_.warn(queueFull ? "refused, the queue already holds " + std::to_string(maxJobs_) + " jobs"
-                          : std::string("refused, the page's snapshot is over its limit"));
+    switch (why) {
+      case PrintRefusal::kQueueFull:
+        hooks_.warn("refused, the queue already holds " + std::to_string(maxJobs_) + " jobs");
+        break;
+      case PrintRefusal::kSnapshotTooLarge:
+        hooks_.warn("refused, the page's snapshot is over its limit");
+        break;
+      case PrintRefusal::kPageHasWaiting:
+        hooks_.warn("refused, the page already has " + std::to_string(kMostPrintsWaiting) +
+                    " prints waiting, or as many of its size as may wait");
+        break;
+    }
   }
   if (done) {
     hooks_.later([done = std::move(done)] { done(COREWEBVIEW2_PRINT_STATUS_OTHER_ERROR); });
@@ -62,6 +73,7 @@ void PrintQueue::EndRefusals() {
   };
   report(refusedQueueFull_, "while the queue was full");
   report(refusedTooLarge_, "for a snapshot over its limit");
+  report(refusedPageWaiting_, "while the page had as many prints waiting as it may");
 }
 
 void PrintQueue::Add(const TCoreWebView2PrintSettings& settings, const std::string& title,

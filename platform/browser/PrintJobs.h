@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/browser/BrowserRuntime.h"
+#include "platform/browser/PrintsWaiting.h"
 #include "platform/browser/WebView2Types.h"
 
 namespace platform {
@@ -59,11 +60,13 @@ inline constexpr int kPrintJobLimitMs = 30000;
 // printer, and it bounds what a page posting Print in a loop can make the
 // shell hold (each job keeps its page's snapshot until it is printed).
 inline constexpr std::size_t kMaxQueuedPrintJobs = 8;
+static_assert(kMostPrintsWaiting <= kMaxQueuedPrintJobs);
 
 // Why a Print was answered at once without a job.
 enum class PrintRefusal {
   kQueueFull,         // the queue already holds kMaxQueuedPrintJobs
   kSnapshotTooLarge,  // the page's snapshot was over its limit
+  kPageHasWaiting,    // the page already had as many prints waiting as it may (PrintsWaiting)
 };
 
 // The printer side. Called away from the user-interface thread.
@@ -159,6 +162,7 @@ class PrintQueue {
   // Refusals of each kind since the queue last took a job (0: none yet).
   std::size_t refusedQueueFull_ = 0;
   std::size_t refusedTooLarge_ = 0;
+  std::size_t refusedPageWaiting_ = 0;
   std::deque<Job> jobs_;  // the front one is being made while running_
   bool running_ = false;
   std::uint64_t nextSerial_ = 1;

@@ -206,7 +206,7 @@ class HeadlessBrowserEngine : public BrowserEngine {
   // (the last navigation when empty).
   void SimulateWebMessage(const std::string& json, const std::string& source = {});
   // The page calls window.print(); source as for SimulateWebMessage.
-  void SimulatePrintRequested(const std::string& source = {});
+  void SimulatePrintRequested(const std::string& source = {}, bool fromFrame = false);
   // A navigation that the browser starts for something dropped onto the view.
   TCoreWebView2NavigationStartingEventArgs SimulateDropNavigation(const std::string& uri);
   TCoreWebView2NewWindowRequestedEventArgs SimulateNewWindowRequested(const std::string& uri);

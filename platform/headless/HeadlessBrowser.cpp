@@ -166,9 +166,10 @@ void HeadlessBrowserEngine::SimulateWebMessage(const std::string& json, const st
   events_.EngineWebMessageReceived(args);
 }
 
-void HeadlessBrowserEngine::SimulatePrintRequested(const std::string& source) {
+void HeadlessBrowserEngine::SimulatePrintRequested(const std::string& source, bool fromFrame) {
   TCoreWebView2PrintRequestedEventArgs args;
   args.Source = source.empty() ? currentUri_ : source;
+  args.FromFrame = fromFrame;
   events_.EnginePrintRequested(args);
 }
 

@@ -396,7 +396,10 @@ class PrintTest(ShellTestCase):
         self.assertEqual(200, len(answers))
         self.assertGreaterEqual(answers.count("ok"), 1)
         self.assertGreaterEqual(answers.count(PRINT_FAILED), 150)
-        refusals = [line for line in support_log(proc) if "refused, the queue already holds 8" in line]
+        # Refused by the queue, or before it by the page's web process (it counts the
+        # page's prints waiting).
+        refusals = [line for line in support_log(proc)
+                    if re.search(r"refused, the (queue already holds|page already has) 8", line)]
         self.assertGreaterEqual(len(refusals), 1)
         self.assertLessEqual(len(refusals), answers.count("ok"), "a refusal line per print")
         # 200 snapshots of 2 MB held would be 400 MB; the queue holds 8 at most.

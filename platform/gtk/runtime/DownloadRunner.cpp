@@ -101,6 +101,14 @@ class DownloadRunner::Operation : public TCoreWebView2DownloadOperation {
       TCoreWebView2DownloadStartingEventArgs args;
       args.DownloadOperation = op;
       args.SuggestedFileName = suggested ? suggested : "";
+      // WebKit's download does not say which frame started it; the request
+      // it made says how that frame stands to the file (a frame of another
+      // site may start a download of the server's address).
+      if (SoupMessageHeaders* headers =
+              webkit_uri_request_get_http_headers(webkit_download_get_request(download))) {
+        const char* site = soup_message_headers_get_one(headers, "Sec-Fetch-Site");
+        args.StartedBy = site ? site : "";
+      }
       op->runner_.DescribeOrigin(ResponseUri(response), args);
       op->runner_.events_.EngineDownloadStarting(args);
       if (args.Cancel || args.ResultFilePath.empty()) {

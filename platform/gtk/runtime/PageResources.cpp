@@ -40,6 +40,12 @@ struct DataRequest {
   std::string mimeType;
 };
 
+std::string Header(WebKitURIRequest* request, const char* name) {
+  SoupMessageHeaders* headers = request ? webkit_uri_request_get_http_headers(request) : nullptr;
+  const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+  return value ? value : "";
+}
+
 }  // namespace
 
 PageResources::PageResources(WebKitWebView* view) : view_(view) {
@@ -63,11 +69,15 @@ void PageResources::Drop(std::map<std::string, Entry>::iterator it) {
   byAddress_.erase(it);
 }
 
-void PageResources::OnLoadStarted(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*,
-                                  gpointer self) {
+void PageResources::OnLoadStarted(WebKitWebView*, WebKitWebResource* resource,
+                                  WebKitURIRequest* request, gpointer self) {
   auto* resources = static_cast<PageResources*>(self);
   const std::string address = WithoutFragment(webkit_web_resource_get_uri(resource));
   if (address.empty()) return;
+  if (!LoadOfTheDocument(resources->origin_, address, Header(request, "Referer"),
+                         Header(request, "Sec-Fetch-Site"))) {
+    return;
+  }
   // The latest load of an address is the one its document shows.
   if (auto it = resources->byAddress_.find(address); it != resources->byAddress_.end()) {
     resources->Drop(it);
@@ -83,9 +93,13 @@ void PageResources::OnLoadStarted(WebKitWebView*, WebKitWebResource* resource, W
   g_signal_connect(resource, "failed", G_CALLBACK(OnFailed), self);
 }
 
-void PageResources::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+void PageResources::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   // A new document: what the last one loaded is no longer the page's.
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<PageResources*>(self)->Forget();
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* resources = static_cast<PageResources*>(self);
+  resources->Forget();
+  const char* uri = webkit_web_view_get_uri(view);
+  resources->origin_ = HttpOrigin(uri ? uri : "");
 }
 
 void PageResources::OnFinished(WebKitWebResource* resource, gpointer self) {

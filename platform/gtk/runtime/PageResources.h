@@ -3,7 +3,10 @@
 // style sheets...), as WebKit's view reports them: what a print takes a web
 // font or a style-sheet picture from (see PrintResources.h), so that nothing
 // is fetched again. The data stays in the page's web process until a print
-// asks for it. A new document starts a new list.
+// asks for it. A new document starts a new list. Only the top document's own
+// loads are kept (and those of its frames of its origin): the view reports
+// its frames' loads too, and a frame of another site must never put a
+// picture into the print (see LoadOfTheDocument).
 #include <webkit2/webkit2.h>
 
 #include <cstddef>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/runtime/DocumentLoads.h"
 #include "platform/gtk/runtime/PrintResources.h"
 
 namespace platform::webkit {
@@ -53,6 +57,7 @@ class PageResources {
   static void OnFailed(WebKitWebResource* resource, GError* error, gpointer self);
 
   WebKitWebView* view_;
+  std::string origin_;  // the top document's, once it has committed
   std::map<std::string, Entry> byAddress_;
   std::list<std::string> oldestFirst_;
 };

@@ -129,6 +129,17 @@ void PrintRenderer::JoinFontsWorker() {
 
 void PrintRenderer::Print(const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done,
                           std::optional<PrintSnapshot> snapshot) {
+  if (snapshot && snapshot->release) {
+    // The page's web process hears that the print is over once its answer has run.
+    done = [done = std::move(done),
+            release = std::move(snapshot->release)](COREWEBVIEW2_PRINT_STATUS status) {
+      if (done) done(status);
+    };
+  }
+  if (snapshot && snapshot->pageHasWaiting) {
+    runtime_.Printer().Refuse(PrintRefusal::kPageHasWaiting, std::move(done));
+    return;
+  }
   if (snapshot && snapshot->oversizedBytes > 0) {
     // Never queued: a page printing a huge document in a loop holds nothing.
     runtime_.Printer().Refuse(PrintRefusal::kSnapshotTooLarge, std::move(done));
@@ -221,11 +232,13 @@ void PrintRenderer::Taken(const std::shared_ptr<Job>& job, PrintSnapshot snapsho
     return;
   }
   // Read now, while the page's document is still the one the snapshot is of.
-  resources_.Read(snapshot.resources,
-                  [ready, html = std::move(snapshot.html)](
-                      std::vector<std::optional<PrintResource>> resources) mutable {
-                    ready(FillPrintResources(html, resources, kMaxPrintSnapshotBytes));
-                  });
+  resources_.Read(
+      snapshot.resources, [ready, html = std::move(snapshot.html)](
+                              std::vector<std::optional<PrintResource>> resources) mutable {
+        std::string filled = FillPrintResources(html, resources, kMaxPrintSnapshotBytes);
+        std::string().swap(html);  // a large page is held once, not twice
+        ready(std::move(filled));
+      });
 }
 
 void PrintRenderer::Render(const std::shared_ptr<Job>& job) {
@@ -252,8 +265,10 @@ void PrintRenderer::CutFonts(const std::shared_ptr<Job>& job) {
   // hands everything it holds to the loop, so nothing of the job is freed
   // on it.
   JoinFontsWorker();  // an earlier job's, done by now
-  fontsWorker_ = std::thread([job, html = job->html, families = job->families]() mutable {
-    auto fonts = std::make_shared<std::optional<PrintFonts>>(MakePrintFonts(html, families));
+  // The worker reads the job's document in place (a large page is not copied
+  // again): nothing changes it on the loop before the worker is joined.
+  fontsWorker_ = std::thread([job, families = job->families]() mutable {
+    auto fonts = std::make_shared<std::optional<PrintFonts>>(MakePrintFonts(job->html, families));
     RunLater([job = std::move(job), fonts = std::move(fonts)] {
       auto alive = job->renderer.lock();
       if (!alive || !*alive || job->abandoned) {
@@ -370,6 +385,7 @@ void PrintRenderer::MakePrintView(const std::shared_ptr<Job>& job,
     g_signal_connect(printView, "decide-policy", G_CALLBACK(OnPrintViewPolicy), job.get());
     const char* base = webkit_web_view_get_uri(page_);
     webkit_web_view_load_html(printView, job->html.c_str(), base ? base : "about:blank");
+    std::string().swap(job->html);  // the print view has its own copy
   };
   if (fonts) {
     job->processOfItsOwn = runtime_.StartWebProcessWithFonts(fonts->configFile, makeView);

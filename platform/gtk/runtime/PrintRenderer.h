@@ -54,7 +54,8 @@ class PrintRenderer {
   // it asked, or (without one) of a snapshot taken now; done runs once,
   // later, from the loop, also when the renderer has gone by then (the job
   // then made nothing). A snapshot left out for its size is answered with
-  // the failure, and never queued.
+  // the failure, and never queued; so is one the page's web process refused
+  // for the prints it already has waiting.
   void Print(const TCoreWebView2PrintSettings& settings, PrintCompletedHandler done,
              std::optional<PrintSnapshot> snapshot);
 

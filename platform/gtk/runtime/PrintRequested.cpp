@@ -1,9 +1,10 @@
 // The page's window.print(), as the shell's print event. The web-process
-// extension replaces window.print (see webprocess/WindowPrint.h): the page's
-// call sends the page's snapshot and then the request, and returns at once.
-// WebKit's own print (a page that reached it another way) still shows no
-// dialog: its signal is answered at once, and the print starts from the
-// loop, once the page's web process, which waits for that answer, goes on.
+// extension replaces window.print (see webprocess/WindowPrint.h): the top
+// document's call sends the page's snapshot and then the request, and returns
+// at once; a frame's is raised as a frame's (FromFrame), which the shell
+// never prints. WebKit's own print (a document that reached it another way)
+// shows no dialog and is raised as a frame's too: its signal does not say
+// which frame asked.
 #include "platform/gtk/runtime/WebKitCompat.h"
 #include "platform/gtk/runtime/WebKitEngine.h"
 
@@ -21,17 +22,22 @@ void WebKitEngine::RaisePrintRequested(const std::string& source) {
   });
 }
 
-gboolean WebKitEngine::OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer self) {
-  auto* engine = static_cast<WebKitEngine*>(self);
-  std::weak_ptr<WebKitEngine*> weak = engine->self_;
-  const std::string source = engine->CurrentModelUri();
-  RunLater([weak, source] {
-    auto alive = weak.lock();
-    if (!alive || !*alive) return;
-    // No snapshot came: the print takes one now.
-    (*alive)->postedSnapshot_.reset();
-    (*alive)->RaisePrintRequested(source);
+void WebKitEngine::RaiseFramePrint() {
+  if (framePrintLogged_) return;
+  framePrintLogged_ = true;
+  Guarded("frame print request", [&] {
+    TCoreWebView2PrintRequestedEventArgs args;
+    args.Source = CurrentModelUri();
+    args.FromFrame = true;
+    events_.EnginePrintRequested(args);
   });
+}
+
+gboolean WebKitEngine::OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer self) {
+  // Every frame's print is replaced (see webprocess/WindowPrint.h): one that
+  // reached WebKit's own came from a document the shell cannot name, and the
+  // top page is never printed on its word.
+  static_cast<WebKitEngine*>(self)->RaiseFramePrint();
   return TRUE;  // no dialog; the page goes on
 }
 

@@ -36,6 +36,8 @@
 // PrintFonts.h, without holding a long page up), and the addresses its tokens
 // stand for.
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,14 @@ struct PrintSnapshot {
   // The size of a document left out because it was over kMaxPrintSnapshotBytes
   // (html is empty then); 0 when it came.
   std::size_t oversizedBytes = 0;
+  // The page had as many prints waiting as it may (see PrintsWaiting.h): no
+  // snapshot was taken, and the print is refused.
+  bool pageHasWaiting = false;
+  std::uint64_t serial = 0;  // the print's among the page's waiting (0: refused, or none)
+  // The page's web process counts the print as waiting until the last holder
+  // of this lets go (the job ended, or the snapshot was dropped): then it is
+  // told. Empty for a snapshot the user-interface process took itself.
+  std::shared_ptr<void> release;
 };
 
 // A function of the virtual hosts (see AssetUris.h), whose files may stay

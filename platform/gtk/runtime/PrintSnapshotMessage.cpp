@@ -5,15 +5,18 @@
 namespace platform::webkit {
 
 std::optional<PrintSnapshot> ReadPrintSnapshot(GVariant* parameters) {
-  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sasast)"))) {
+  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sasastt)"))) {
     return std::nullopt;
   }
   const char* html = nullptr;
   GVariantIter* families = nullptr;
   GVariantIter* resources = nullptr;
   guint64 oversized = 0;
-  g_variant_get(parameters, "(&sasast)", &html, &families, &resources, &oversized);
+  guint64 serial = 0;
+  g_variant_get(parameters, "(&sasastt)", &html, &families, &resources, &oversized, &serial);
   PrintSnapshot snapshot;
+  snapshot.pageHasWaiting = serial == 0;
+  snapshot.serial = serial;
   const std::size_t bytes = std::strlen(html);
   if (oversized > 0 || bytes > kMaxPrintSnapshotBytes) {
     snapshot.oversizedBytes = oversized > bytes ? static_cast<std::size_t>(oversized) : bytes;

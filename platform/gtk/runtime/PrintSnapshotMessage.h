@@ -12,7 +12,7 @@
 
 namespace platform::webkit {
 
-// The snapshot of a message's parameters; nothing when they are not "(sasast)".
+// The snapshot of a message's parameters; nothing when they are not "(sasastt)".
 // A document left out (by the web process or here) gives an empty html with
 // its size in oversizedBytes.
 std::optional<PrintSnapshot> ReadPrintSnapshot(GVariant* parameters);

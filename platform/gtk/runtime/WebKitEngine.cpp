@@ -325,6 +325,7 @@ void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
       }
       case WEBKIT_LOAD_COMMITTED:
         engine->liveness_->DocumentCommitted();
+        engine->framePrintLogged_ = false;
         break;
       case WEBKIT_LOAD_FINISHED:
         if (auto completed = engine->navigations_.Finished()) {
@@ -533,7 +534,20 @@ gboolean WebKitEngine::OnUserMessage(WebKitWebView*, WebKitUserMessage* message,
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (g_strcmp0(name, kPrintSnapshotMessage) == 0) {
     engine->postedSnapshot_ = ReadPrintSnapshot(parameters);
-    return engine->postedSnapshot_ ? TRUE : FALSE;
+    if (!engine->postedSnapshot_) return FALSE;
+    if (const std::uint64_t serial = engine->postedSnapshot_->serial; serial != 0) {
+      // The page's web process counts the print as waiting until this goes.
+      std::weak_ptr<WebKitEngine*> weak = engine->self_;
+      engine->postedSnapshot_->release = std::shared_ptr<void>(nullptr, [weak, serial](void*) {
+        auto alive = weak.lock();
+        if (!alive || !*alive || !(*alive)->view_) return;
+        webkit_web_view_send_message_to_page(
+            (*alive)->view_,
+            webkit_user_message_new(kPrintDoneMessage, g_variant_new_uint64(serial)), nullptr,
+            nullptr, nullptr);
+      });
+    }
+    return TRUE;
   }
   if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) return FALSE;
   const char* address = nullptr;
@@ -553,6 +567,10 @@ gboolean WebKitEngine::OnUserMessage(WebKitWebView*, WebKitUserMessage* message,
   }
   if (g_strcmp0(name, kPrintRequestMessage) == 0) {
     engine->RaisePrintRequested(ModelUriOf(address));
+    return TRUE;
+  }
+  if (g_strcmp0(name, kFramePrintMessage) == 0) {
+    engine->RaiseFramePrint();
     return TRUE;
   }
   if (g_strcmp0(name, kDocumentReadyMessage) == 0) {

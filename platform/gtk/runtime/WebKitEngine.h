@@ -89,6 +89,9 @@ class WebKitEngine : public BrowserEngine {
   static gboolean OnPrint(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self);
   // Raises the page's window.print() (see PrintRequested.cpp).
   void RaisePrintRequested(const std::string& source);
+  // A print that no frame known to be the top document's asked for: raised
+  // as a frame's, once per top document (the shell prints nothing for it).
+  void RaiseFramePrint();
   // A navigation the shell must refuse before WebKit starts it (see
   // OnDecidePolicy): answers whether it was cancelled.
   bool RaiseEarlyNavigationStarting(const std::string& uri, bool drop);
@@ -110,6 +113,9 @@ class WebKitEngine : public BrowserEngine {
   // The page as it stood when it posted the message being handled, if that
   // is a Print (see PrintSnapshot.h).
   std::optional<PrintSnapshot> postedSnapshot_;
+  // A frame's window.print() (or WebKit's own, whose frame is not known) has
+  // been raised for the top document shown: once per document.
+  bool framePrintLogged_ = false;
   // Cleared when the engine goes, so that late callbacks find no engine.
   std::shared_ptr<WebKitEngine*> self_;
 };

@@ -12,14 +12,22 @@ constexpr const char* kAssetHostsMessage = "station-shell.asset-hosts";
 // of the posting document and the message as JSON.
 constexpr const char* kPageMessage = "station-shell.page-message";
 // Extension to view, just before the kPageMessage of a Print: the page as it
-// stood when it posted it (see PrintSnapshot.h), "(sasast)": the document, the
+// stood when it posted it (see PrintSnapshot.h), "(sasastt)": the document, the
 // font families it uses, the addresses of the resources its tokens stand for
-// (see kPrintResourceToken), and the size of a document left out for being over
-// kMaxPrintSnapshotBytes (the document is empty then; 0 when it came).
+// (see kPrintResourceToken), the size of a document left out for being over
+// kMaxPrintSnapshotBytes (the document is empty then; 0 when it came), and the
+// print's serial among the page's prints waiting (see PrintsWaiting.h): 0 when
+// the page had as many waiting as it may, and no snapshot was taken.
 constexpr const char* kPrintSnapshotMessage = "station-shell.print-snapshot";
 // Extension to view, after a kPrintSnapshotMessage: the page called
 // window.print(), "(ss)": the address of the document and an empty text.
 constexpr const char* kPrintRequestMessage = "station-shell.print-request";
+// View to extension: the view is done with the print of a kPrintSnapshotMessage
+// (it ended, or was refused or dropped), "t": its serial.
+constexpr const char* kPrintDoneMessage = "station-shell.print-done";
+// Extension to view: window.print() in a frame, which prints nothing, "(ss)":
+// the address of the top document and an empty text. Once per frame's document.
+constexpr const char* kFramePrintMessage = "station-shell.frame-print";
 // Extension to view: the top document's DOMContentLoaded, "(ss)": its address
 // and an empty text.
 constexpr const char* kDocumentReadyMessage = "station-shell.document-ready";

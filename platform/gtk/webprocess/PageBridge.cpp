@@ -1,8 +1,11 @@
 #include "platform/gtk/webprocess/PageBridge.h"
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 
+#include "platform/browser/PrintsWaiting.h"
 #include "platform/gtk/runtime/PrintSnapshot.h"
 #include "platform/gtk/runtime/WebProcessMessages.h"
 #include "platform/gtk/webprocess/AssetRedirect.h"
@@ -13,7 +16,9 @@
 namespace {
 
 using platform::webkit::kDocumentReadyMessage;
+using platform::webkit::kFramePrintMessage;
 using platform::webkit::kPageMessage;
+using platform::webkit::kPrintDoneMessage;
 using platform::webkit::kPrintRequestMessage;
 using platform::webkit::kPrintSnapshotMessage;
 
@@ -73,6 +78,16 @@ GVariant* TextVariant(const char* text) {
   return variant;
 }
 
+// Each page's prints that the view has not yet said it is done with, and
+// whether its snapshots' failures have been told (once a page: a page
+// printing in a loop would fill the log; the view counts the refusals).
+struct PagePrints {
+  platform::PrintsWaiting waiting;
+  bool toldNoSnapshot = false;
+  bool toldOversized = false;
+};
+std::map<guint64, PagePrints> pagePrints;
+
 // The page message that asks for a print, as the shell handed it in.
 std::string printMember, printCommand;
 
@@ -116,14 +131,31 @@ void AddStrings(JSCValue* object, const char* name, GVariantBuilder* builder) {
 }
 
 // Sends the page as it stands now, before the Print that asks for it: the
-// page's own script has not gone on yet, so the print is what it showed.
+// page's own script has not gone on yet, so the print is what it showed. A
+// page that has as many prints waiting as it may is sent no snapshot (serial
+// 0): the view refuses the print, and the page's loop costs no snapshot.
 void SendPrintSnapshot(WebKitWebPage* page, JSCContext* context) {
+  PagePrints& prints = pagePrints[webkit_web_page_get_id(page)];
+  platform::PrintsWaiting& waiting = prints.waiting;
+  const std::uint64_t serial = waiting.Take();
+  if (serial == 0) {
+    webkit_web_page_send_message_to_view(
+        page,
+        webkit_user_message_new(
+            kPrintSnapshotMessage,
+            g_variant_new("(s@as@astt)", "", g_variant_new_strv(nullptr, 0),
+                          g_variant_new_strv(nullptr, 0), guint64{0}, guint64{0})),
+        nullptr, nullptr, nullptr);
+    return;
+  }
   const std::string script = platform::webkit::PrintSnapshotScript(
       CurrentAssetHosts(), NotedFontFacesJson(webkit_web_page_get_id(page)));
   JSCValue* value =
       jsc_context_evaluate(context, script.c_str(), static_cast<gssize>(script.size()));
   if (JSCException* error = jsc_context_get_exception(context)) {
-    g_warning("print: no snapshot of the page: %s", jsc_exception_get_message(error));
+    if (!std::exchange(prints.toldNoSnapshot, true)) {
+      g_warning("print: no snapshot of the page: %s", jsc_exception_get_message(error));
+    }
     jsc_context_clear_exception(context);
   }
   GVariantBuilder fonts, resources;
@@ -155,13 +187,14 @@ void SendPrintSnapshot(WebKitWebPage* page, JSCContext* context) {
     AddStrings(value, "resources", &resources);
   }
   g_clear_object(&value);
-  if (oversized > 0) {
+  if (oversized > 0 && !std::exchange(prints.toldOversized, true)) {
     g_warning("print: the page's snapshot is %zu bytes, over the limit of %zu", oversized,
               platform::webkit::kMaxPrintSnapshotBytes);
   }
-  GVariant* parameters =
-      g_variant_new("(@s@as@ast)", TextVariant(html ? html : ""), g_variant_builder_end(&fonts),
-                    g_variant_builder_end(&resources), static_cast<guint64>(oversized));
+  waiting.Sized(serial, oversized > 0 ? oversized : (html ? std::strlen(html) : 0));
+  GVariant* parameters = g_variant_new(
+      "(@s@as@astt)", TextVariant(html ? html : ""), g_variant_builder_end(&fonts),
+      g_variant_builder_end(&resources), static_cast<guint64>(oversized), guint64{serial});
   g_free(html);
   webkit_web_page_send_message_to_view(
       page, webkit_user_message_new(kPrintSnapshotMessage, parameters), nullptr, nullptr, nullptr);
@@ -192,10 +225,23 @@ void RequestPrint(gpointer pageId) {
   SendToView(page, kPrintRequestMessage, "");
 }
 
+// window.print() in a frame, once per frame's document: the view logs it.
+void TellFramePrint(gpointer pageId) {
+  if (!theExtension) return;
+  WebKitWebPage* page =
+      webkit_web_extension_get_page(theExtension, static_cast<guint64>(GPOINTER_TO_SIZE(pageId)));
+  if (page) SendToView(page, kFramePrintMessage, "");
+}
+
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            gpointer) {
-  if (!webkit_frame_is_main_frame(frame)) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  if (!webkit_frame_is_main_frame(frame)) {
+    // A frame keeps no print of WebKit's, which would print the top page.
+    InstallFramePrint(context, TellFramePrint, GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
+    g_object_unref(context);
+    return;
+  }
   JSCValue* send = jsc_value_new_function(context, nullptr, G_CALLBACK(Send),
                                           GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr,
                                           G_TYPE_NONE, 1, G_TYPE_STRING);
@@ -210,8 +256,25 @@ void OnDocumentLoaded(WebKitWebPage* page, gpointer) {
   SendToView(page, kDocumentReadyMessage, "");
 }
 
+gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), kPrintDoneMessage) != 0) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_UINT64)) {
+    auto it = pagePrints.find(webkit_web_page_get_id(page));
+    if (it != pagePrints.end()) it->second.waiting.Done(g_variant_get_uint64(parameters));
+  }
+  return TRUE;
+}
+
+void OnPageDestroyed(gpointer pageId, GObject*) {
+  pagePrints.erase(static_cast<guint64>(GPOINTER_TO_SIZE(pageId)));
+}
+
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "document-loaded", G_CALLBACK(OnDocumentLoaded), nullptr);
+  g_signal_connect(page, "user-message-received", G_CALLBACK(OnPageMessage), nullptr);
+  g_object_weak_ref(G_OBJECT(page), OnPageDestroyed,
+                    GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 // DOMContentLoaded is reported the same way, after the messages before it.
 // A "Print" is preceded by a snapshot of the page, taken inside the page's
 // call (see runtime/PrintSnapshot.h); so is window.print()'s request to the
-// view (see WindowPrint.h).
+// view (see WindowPrint.h). A frame's window.print() prints nothing. Each
+// page's prints are counted until the view says it is done with each (see
+// PrintsWaiting.h): one beyond what it may have waiting takes no snapshot.
 #include <webkit2/webkit-web-extension.h>
 
 // printMember, printCommand: the page message that asks for a print (its

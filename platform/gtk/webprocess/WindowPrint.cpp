@@ -31,7 +31,28 @@ constexpr const char* kWindowPrintScript = R"JS((function (request) {
                         {value: print, writable: true, enumerable: true, configurable: true});
 }))JS";
 
+// A frame's print: nothing printed, the request told once per document.
+constexpr const char* kFramePrintScript = R"JS((function (tell) {
+  'use strict';
+  var told = false;
+  function print() {
+    if (told) return;
+    told = true;
+    tell();
+  }
+  Object.defineProperty(window, 'print',
+                        {value: print, writable: true, enumerable: true, configurable: true});
+}))JS";
+
 }  // namespace
+
+void InstallFramePrint(JSCContext* mainWorld, void (*tell)(gpointer data), gpointer data) {
+  JSCValue* native =
+      jsc_value_new_function(mainWorld, nullptr, G_CALLBACK(tell), data, nullptr, G_TYPE_NONE, 0);
+  CallScriptInstaller(mainWorld, kFramePrintScript, native,
+                      "a frame's print could not be replaced");
+  g_object_unref(native);
+}
 
 void InstallWindowPrint(JSCContext* mainWorld, void (*request)(gpointer data), gpointer data) {
   JSCValue* native = jsc_value_new_function(mainWorld, nullptr, G_CALLBACK(request), data, nullptr,

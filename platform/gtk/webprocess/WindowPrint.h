@@ -10,3 +10,8 @@
 
 // request is called with data, inside the page's call.
 void InstallWindowPrint(JSCContext* mainWorld, void (*request)(gpointer data), gpointer data);
+
+// window.print() of a frame prints nothing (WebKit's own would print the top
+// page, whoever the frame is): its first call in each of the frame's
+// documents calls tell with data, and fires no print events.
+void InstallFramePrint(JSCContext* mainWorld, void (*tell)(gpointer data), gpointer data);

@@ -104,3 +104,25 @@ TEST_F(PrintRequestTest, AClosingWindowPrintsNothing) {
 }
 
 }  // namespace
+
+// A frame's window.print(), whatever its site: no job, and one line per
+// episode however often the page (reloading or not) has its frames ask.
+TEST_F(PrintRequestTest, AFramesPrintPrintsNothingAndIsLoggedOncePerEpisode) {
+  platform::headless::ClearLoggedEvents();
+  for (int reload = 0; reload < 20; ++reload) {
+    MainEngine().SimulateNavigationStarting(MainEngine().CurrentUri());
+    MainEngine().SimulatePrintRequested({}, true);
+    Headless().RunPending();
+  }
+  EXPECT_TRUE(MainEngine().printJobs.empty());
+  auto lines = Logged("print-refused");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].detail,
+            "window.print() in a frame of the main window: a frame prints nothing, nor the page "
+            "around it");
+  Headless().AdvanceTime(10000);
+  lines = Logged("print-refused");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[3].detail.rfind("17 more in 0 s: window.print() in a frame", 0), 0u)
+      << lines[3].detail;
+}

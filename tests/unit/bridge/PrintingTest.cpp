@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/LogEpisodes.h"
 #include "bridge/Printing.h"
 #include "platform/headless/HeadlessLog.h"
 #include "tests/unit/support/BridgeFixture.h"
@@ -190,3 +191,30 @@ TEST_F(PrintWithoutBrowserTest, NoJobAndNoSuccessAnswer) {
 }
 
 }  // namespace
+
+// A page printing in a loop, each print failing: its reloads do not start the
+// count afresh, the support log has a few lines of each kind and, once the
+// loop has stopped for a while, one line with the count.
+TEST_F(PrintingTest, APrintLoopWritesAFewLinesAndACountAtItsEnd) {
+  MainEngine().printOutcome = platform::COREWEBVIEW2_PRINT_STATUS_OTHER_ERROR;
+  platform::headless::ClearLoggedEvents();
+  for (int reload = 0; reload < 2; ++reload) {
+    MainEngine().SimulateNavigationStarting(MainEngine().CurrentUri());
+    MainEngine().SimulateDOMContentLoaded();
+    for (int i = 0; i < 100; ++i) SendFromMain(R"({"do":"Print"})");
+    Headless().RunPending();
+  }
+  EXPECT_EQ(CallsOf(MainEngine(), "printed").size(), 200u) << "every Print is answered";
+  auto failedLines = [] {
+    std::vector<std::string> lines;
+    for (const auto& line : platform::headless::LoggedEvents()) {
+      if (line.event == "print-failed") lines.push_back(line.detail);
+    }
+    return lines;
+  };
+  EXPECT_EQ(failedLines().size(), static_cast<std::size_t>(LogEpisodes::kWrittenAtOnce));
+  Headless().AdvanceTime(LogEpisodes::kQuietMs);
+  const auto lines = failedLines();
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(LogEpisodes::kWrittenAtOnce) + 1);
+  EXPECT_EQ(lines.back(), "197 more in 0 s: the document could not be made or sent");
+}

@@ -74,6 +74,7 @@ struct Origin {
   std::string frame;  // a frame's own load
   std::vector<std::string> frames;
   DownloadVerdict verdict;
+  std::string startedBy = "";  // as the engine tells the file's server
 };
 
 constexpr char kServerPage[] = "http://127.0.0.1:17841/tolls/list.html";
@@ -157,6 +158,65 @@ TEST(JudgeDownloadTest, OnlyTheServersDocumentsSaveFiles) {
        "",
        {},
        DownloadVerdict::kPageNotServers},
+      // Who started it, as the engine says: a frame of another site that
+      // links to, navigates to, posts a form to or sends the top page to the
+      // server's file.
+      {"the page's own link",
+       kServerPage,
+       kServerFile,
+       "",
+       {},
+       DownloadVerdict::kAllowed,
+       "same-origin"},
+      {"the shell's own navigation",
+       kServerPage,
+       kServerFile,
+       "",
+       {},
+       DownloadVerdict::kAllowed,
+       "none"},
+      {"the server's own frame, the page started it",
+       kServerPage,
+       kServerFile,
+       kServerFile,
+       {},
+       DownloadVerdict::kAllowed,
+       "same-origin"},
+      {"a frame of another site, the top page sent",
+       kServerPage,
+       kServerFile,
+       "",
+       {kOtherFile},
+       DownloadVerdict::kStartedByAnotherSite,
+       "same-site"},
+      {"a frame of another site, its own load",
+       kServerPage,
+       kServerFile,
+       kServerFile,
+       {kOtherFile},
+       DownloadVerdict::kStartedByAnotherSite,
+       "cross-site"},
+      {"a frame of another site, its own file",
+       kServerPage,
+       kOtherFile,
+       kOtherFile,
+       {kOtherFile},
+       DownloadVerdict::kFrameOfAnotherSite,
+       "same-origin"},
+      {"another site's file, the page's link",
+       kServerPage,
+       kOtherFile,
+       "",
+       {},
+       DownloadVerdict::kFileNotServers,
+       "cross-site"},
+      {"a word the rule does not know",
+       kServerPage,
+       kServerFile,
+       "",
+       {},
+       DownloadVerdict::kStartedByAnotherSite,
+       "same-origin, cross-site"},
   };
   for (const Origin& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,6 +227,7 @@ TEST(JudgeDownloadTest, OnlyTheServersDocumentsSaveFiles) {
     args.PageUri = c.page;
     args.FrameUri = c.frame;
     args.FrameUris = c.frames;
+    args.StartedBy = c.startedBy;
     EXPECT_EQ(JudgeDownload(args, IsTestServer), c.verdict);
   }
 }

@@ -101,9 +101,9 @@ GVariant* Strings(const std::vector<const char*>& strings) {
 }
 
 GVariant* SnapshotMessage(const std::string& html, std::vector<const char*> families,
-                          guint64 oversized) {
-  return g_variant_new("(s@as@ast)", html.c_str(), Strings(families),
-                       Strings({"http://127.0.0.1:8080/tolls/seal.png"}), oversized);
+                          guint64 oversized, guint64 serial = 1) {
+  return g_variant_new("(s@as@astt)", html.c_str(), Strings(families),
+                       Strings({"http://127.0.0.1:8080/tolls/seal.png"}), oversized, serial);
 }
 
 TEST(ReadPrintSnapshot, ADocumentOverTheLimitIsNeverTaken) {
@@ -140,7 +140,17 @@ TEST(ReadPrintSnapshot, ADocumentOverTheLimitIsNeverTaken) {
       EXPECT_TRUE(snapshot->families.empty());
       EXPECT_TRUE(snapshot->resources.empty());
     }
+    EXPECT_FALSE(snapshot->pageHasWaiting);
   }
+}
+
+// Serial 0: the page had as many prints waiting as it may, and sent no snapshot.
+TEST(ReadPrintSnapshot, APrintWithoutSerialIsOneThePageMayNotHave) {
+  Message refused(SnapshotMessage("", {}, 0, 0));
+  std::optional<PrintSnapshot> snapshot = ReadPrintSnapshot(refused.variant);
+  ASSERT_TRUE(snapshot.has_value());
+  EXPECT_TRUE(snapshot->pageHasWaiting);
+  EXPECT_TRUE(snapshot->html.empty());
 }
 
 TEST(ReadPrintSnapshot, AMessageOfAnotherShapeIsNoSnapshot) {
@@ -149,6 +159,9 @@ TEST(ReadPrintSnapshot, AMessageOfAnotherShapeIsNoSnapshot) {
   EXPECT_FALSE(ReadPrintSnapshot(older.variant).has_value());
   Message noResources(g_variant_new("(s@ast)", "<html></html>", Strings({}), guint64{0}));
   EXPECT_FALSE(ReadPrintSnapshot(noResources.variant).has_value());
+  Message noSerial(
+      g_variant_new("(s@as@ast)", "<html></html>", Strings({}), Strings({}), guint64{0}));
+  EXPECT_FALSE(ReadPrintSnapshot(noSerial.variant).has_value());
   Message text(g_variant_new_string("<html></html>"));
   EXPECT_FALSE(ReadPrintSnapshot(text.variant).has_value());
 }
