@@ -89,8 +89,9 @@ class WebKitEngine : public BrowserEngine {
   static gboolean OnPrint(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self);
   // Raises the page's window.print() (see PrintRequested.cpp).
   void RaisePrintRequested(const std::string& source);
-  // A navigation the shell must refuse before WebKit starts it (see
-  // OnDecidePolicy): answers whether it was cancelled.
+  // A navigation the shell must refuse before WebKit starts it (a file:
+  // address, see OnDecidePolicy; a drop the page does not take, uri empty,
+  // see DropWatch): answers whether it was cancelled.
   bool RaiseEarlyNavigationStarting(const std::string& uri, bool drop);
 
   // The web process does not answer (reported again every second meanwhile).
