@@ -305,6 +305,56 @@ class DropTest(ShellTestCase):
         self.assertNothingDroppedRuns(server, proc, (x + w // 4, y + h // 2), "dropchild")
         self.assertPagesStay(server, "main")
 
+    def test_drops_onto_a_frame_of_another_site(self):
+        server = self.start_server(home=HOME)
+        _, proc = self.shell_on(server)
+        self.wait_ready(server)
+        main = self.main_window(proc)
+        self.wait_page_shown(main)
+        port = server.origin.rsplit(":", 1)[1]
+        # reach.html again, from another origin, in the right half from y 300 (pages.css).
+        server.send("main", "frame", url=f"http://localhost:{port}{HOME}?win=framed")
+        server.wait_event("loaded", 20, win="framed")
+        time.sleep(0.5)
+        x, y, w, h = self.display.geometry(main)
+        left, top = x + w // 2, y + 300
+        script = self.DANGEROUS[0][1]
+
+        def nothing_ran(case):
+            time.sleep(1)
+            self.assertFalse([r["path"] for r in server.records if case in r["path"]],
+                             "what was dropped onto the frame ran")
+            self.assertPagesStay(server, "main")
+            self.assertEqual(len([e for e in server.events("loaded")
+                                  if e.get("win") == "framed"]), 1, "the frame was left")
+
+        # Where the frame takes no drop: refused.
+        source = self.start_drag_source(script.format(origin=server.origin, case="frame-none"),
+                                        "drag-frame-none", kinds="uri")
+        self.drop_refused(source, (left + w * 3 // 8, top + 50), proc)
+        self.stop_drag_source(source[0])
+        nothing_ran("frame-none")
+
+        # The frame's own drop areas get their drops, and nothing more happens.
+        refused_before = len([line for line in support_log(proc) if "navigation-refused" in line])
+        for point, area_id in (((left + w // 8, top + 200), "drop"),
+                               ((left + w * 3 // 8, top + 175), "lax")):
+            with self.subTest(area=area_id):
+                case = f"frame-{area_id}"
+                source = self.start_drag_source(
+                    script.format(origin=server.origin, case=case), f"drag-{case}")
+                framed = lambda: [e for e in server.events("dropped")  # noqa: E731
+                                  if e.get("win") == "framed" and e["value"]["area"] == area_id]
+                for _ in range(3):  # a drop may be lost as above
+                    self.drag(source, point)
+                    if framed():
+                        break
+                self.stop_drag_source(source[0])
+                self.assertTrue(framed(), f"the frame's drop area {area_id} got no drop")
+                nothing_ran(case)
+        refused = [line for line in support_log(proc) if "navigation-refused" in line]
+        self.assertEqual(len(refused), refused_before, refused)
+
     def test_a_page_cannot_go_to_a_file(self):
         server = self.start_server(home=HOME)
         _, proc = self.shell_on(server)
