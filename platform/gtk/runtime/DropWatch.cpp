@@ -8,7 +8,6 @@ DropWatch::DropWatch(WebKitWebView* view, std::function<bool()> refuse)
     : view_(view), refuse_(std::move(refuse)) {
   // Before WebKit's own handlers: a drop refused here stops the signal.
   g_signal_connect(view_, "drag-motion", G_CALLBACK(OnMotion), this);
-  g_signal_connect(view_, "drag-leave", G_CALLBACK(OnLeave), this);
   g_signal_connect(view_, "drag-drop", G_CALLBACK(OnDrop), this);
 }
 
@@ -17,19 +16,11 @@ DropWatch::~DropWatch() { g_signal_handlers_disconnect_by_data(view_, this); }
 gboolean DropWatch::OnMotion(GtkWidget*, GdkDragContext* context, gint, gint, guint,
                              gpointer self) {
   auto* watch = static_cast<DropWatch*>(self);
-  // A drag that comes (back) onto the view is no zone of the page until the
-  // page says so.
-  if (context != watch->dragging_ || watch->left_) {
-    watch->dragging_ = context;
-    watch->left_ = false;
-    watch->taken_ = false;
-  }
+  // No zone of the page here until the page says so, after this move: a frame
+  // that reports nothing never takes the drop.
+  watch->dragging_ = context;
+  watch->taken_ = false;
   return FALSE;  // WebKit's handler answers the drag
-}
-
-void DropWatch::OnLeave(GtkWidget*, GdkDragContext* context, guint, gpointer self) {
-  auto* watch = static_cast<DropWatch*>(self);
-  if (context == watch->dragging_) watch->left_ = true;
 }
 
 gboolean DropWatch::OnDrop(GtkWidget*, GdkDragContext* context, gint, gint, guint time,

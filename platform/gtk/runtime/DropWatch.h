@@ -23,21 +23,19 @@ class DropWatch {
   DropWatch(const DropWatch&) = delete;
   DropWatch& operator=(const DropWatch&) = delete;
 
-  // The page's last report on the drag where it is now.
+  // The page's report on the drag's last move.
   void PageTakesDrag(bool taken) { taken_ = taken; }
 
  private:
   static gboolean OnMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
                            gpointer self);
-  static void OnLeave(GtkWidget* widget, GdkDragContext* context, guint time, gpointer self);
   static gboolean OnDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
                          gpointer self);
 
   WebKitWebView* view_;
   std::function<bool()> refuse_;
   GdkDragContext* dragging_ = nullptr;  // the drag over the view; compared only, never used
-  bool left_ = false;                   // the drag left the view (GTK says so before a drop, too)
-  bool taken_ = false;                  // the page takes it where it is now
+  bool taken_ = false;                  // the page takes it where it moved last
 };
 
 }  // namespace platform::webkit
