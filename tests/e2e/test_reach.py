@@ -168,8 +168,8 @@ class DropTest(ShellTestCase):
 
     def assertNothingDroppedRuns(self, server, proc, to, win, extra=()):
         """Drops each dangerous address of each kind onto the screen point (where win's
-        page takes no drop): each is refused at once with one line, nothing is fetched
-        or run, and the page stays."""
+        page takes no drop): each drop that comes is refused at once with one line,
+        nothing is fetched or run, and the page stays."""
         cases = [(kind, name, address) for name, address in self.DANGEROUS
                  for kind in self.KINDS] + list(extra)
         for kind, name, address in cases:
@@ -300,7 +300,8 @@ class DropTest(ShellTestCase):
         _, proc = self.shell_on(server)
         self.wait_ready(server)
         self.wait_page_shown(self.main_window(proc))
-        child = self.open_child(server, proc, "dropchild", "拖放子窗口", m=0, bt="1", w=50, h=50)
+        child = self.open_child(server, proc, "dropchild", "拖放子窗口",
+                                m=0, bt="1", w=50, h=50)
         x, y, w, h = self.display.geometry(child)
         self.assertNothingDroppedRuns(server, proc, (x + w // 4, y + h // 2), "dropchild")
         self.assertPagesStay(server, "main")
