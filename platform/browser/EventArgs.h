@@ -15,9 +15,11 @@ struct TCoreWebView2NavigationStartingEventArgs {
   std::string Uri;
   bool IsUserInitiated = false;
   bool IsRedirected = false;
-  // Not WebView2's: the browser's own navigation to something dropped onto
-  // the view (a file, a link) that the page did not take. A backend that
-  // cannot tell leaves it false.
+  // Not WebView2's: something dropped onto the view (a file, a link, a text)
+  // where the page does not take it, which the browser would load (a
+  // javascript: address would run in the page). Raised at the drop, before
+  // any of it is loaded or run; Uri is empty when the backend cannot say what
+  // it would load. A backend that cannot tell leaves it false.
   bool IsDrop = false;
   bool Cancel = false;  // set by the handler
 };

@@ -207,7 +207,8 @@ class HeadlessBrowserEngine : public BrowserEngine {
   void SimulateWebMessage(const std::string& json, const std::string& source = {});
   // The page calls window.print(); source as for SimulateWebMessage.
   void SimulatePrintRequested(const std::string& source = {}, bool fromFrame = false);
-  // A navigation that the browser starts for something dropped onto the view.
+  // Something dropped onto the view where the page does not take it, asked at
+  // the drop (see TCoreWebView2NavigationStartingEventArgs::IsDrop).
   TCoreWebView2NavigationStartingEventArgs SimulateDropNavigation(const std::string& uri);
   TCoreWebView2NewWindowRequestedEventArgs SimulateNewWindowRequested(const std::string& uri);
   TCoreWebView2ScriptDialogOpeningEventArgs SimulateScriptDialog(

@@ -1,7 +1,14 @@
-"""A small window that offers one address to drag (text/uri-list and text), as a
-file manager offers a file: xdotool moves the pointer, GTK does the drag.
+"""A small window that offers one address to drag, as a file manager or a browser
+offers a file or a link: xdotool moves the pointer, GTK does the drag.
 
-Run with the system Python (its GTK bindings): dragsource.py ADDRESS X Y TITLE
+Run with the system Python (its GTK bindings):
+    dragsource.py ADDRESS X Y TITLE [KINDS]
+KINDS, comma-separated (default uri,text), are what the drag carries:
+    uri      text/uri-list            the address as its one entry
+    netscape _NETSCAPE_URL            "address\\ntitle"
+    text     the text targets         the address as text
+    html     text/html                a link to the address
+    mozurl   text/x-moz-url           "address\\ntitle" in UTF-16
 """
 import sys
 
@@ -12,6 +19,25 @@ gi.require_version("Gtk", "3.0")
 from gi.repository import Gdk, Gtk  # noqa: E402
 
 address, x, y, title = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+kinds = (sys.argv[5] if len(sys.argv) > 5 else "uri,text").split(",")
+
+# Each kind's payload by target name; text targets are set as text (GTK converts).
+PAYLOADS = {
+    "uri": {"text/uri-list": (address + "\r\n").encode()},
+    "netscape": {"_NETSCAPE_URL": f"{address}\n{title}".encode()},
+    "html": {"text/html": f'<a href="{address}">{title}</a>'.encode()},
+    "mozurl": {"text/x-moz-url": f"{address}\n{title}".encode("utf-16-le")},
+}
+payloads = {}
+targets = Gtk.TargetList.new([])
+for kind in kinds:
+    if kind == "text":
+        targets.add_text_targets(0)
+        continue
+    for name, data in PAYLOADS[kind].items():
+        targets.add(Gdk.Atom.intern(name, False), 0, 0)
+        payloads[name] = data
+
 window = Gtk.Window(title=title)
 window.set_default_size(120, 120)
 window.set_keep_above(True)
@@ -20,13 +46,13 @@ box = Gtk.EventBox()
 box.add(Gtk.Label(label="drag me"))
 window.add(box)
 box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [], Gdk.DragAction.COPY | Gdk.DragAction.LINK)
-box.drag_source_add_uri_targets()
-box.drag_source_add_text_targets()
+box.drag_source_set_target_list(targets)
 
 
 def give(widget, context, data, info, time):
-    if data.get_target().name() == "text/uri-list":
-        data.set_uris([address])
+    name = data.get_target().name()
+    if name in payloads:
+        data.set(data.get_target(), 8, payloads[name])
     else:
         data.set_text(address, -1)
 

@@ -1,40 +1,41 @@
 #pragma once
-// Watches what is dropped onto a view (GTK's drag-and-drop signals on the
-// view, seen before WebKit's own handlers, which still get them: a page's
-// drop area receives the files as before). See DroppedAddresses.h.
+// Decides at the drop what is dropped onto a view: WebKit's own handler takes
+// it only where the page takes the drag (the web process reports, after each
+// dragenter and dragover, whether the page's handlers cancelled it; see
+// webprocess/DropZones.h). Anywhere else WebKit would load what was dropped,
+// and a javascript: address would run in the page with no navigation
+// decision, whatever the drag carries (a uri-list, a Netscape URL, text,
+// markup, files): the drop is asked of the shell first (refuse) and, refused,
+// never reaches WebKit. GTK's drag signals on the view, connected before
+// WebKit's own handlers.
 #include <webkit2/webkit2.h>
 
-#include <string>
-#include <vector>
-
-#include "platform/gtk/runtime/DroppedAddresses.h"
+#include <functional>
 
 namespace platform::webkit {
 
 class DropWatch {
  public:
-  explicit DropWatch(WebKitWebView* view);
+  // refuse is asked once per drop the page does not take; true keeps it
+  // from WebKit.
+  DropWatch(WebKitWebView* view, std::function<bool()> refuse);
   ~DropWatch();
   DropWatch(const DropWatch&) = delete;
   DropWatch& operator=(const DropWatch&) = delete;
 
-  // Whether WebKit's navigation to uri (no user gesture, type "other") is
-  // its load of what was just dropped.
-  bool IsLoadOfDrop(const std::string& uri);
+  // The page's report on the drag's last move.
+  void PageTakesDrag(bool taken) { taken_ = taken; }
 
  private:
-  static void OnDataReceived(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
-                             GtkSelectionData* data, guint info, guint time, gpointer self);
+  static gboolean OnMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
+                           gpointer self);
   static gboolean OnDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
                          gpointer self);
 
   WebKitWebView* view_;
-  // What the drag over the view offers (WebKit asks for the data while it
-  // moves, and again on the drop): the drop takes it.
-  GdkDragContext* offering_ = nullptr;  // compared only, never used
-  std::vector<std::string> offered_;
-  bool dropping_ = false;  // this drag was dropped; its data may still come
-  DroppedAddresses dropped_;
+  std::function<bool()> refuse_;
+  GdkDragContext* dragging_ = nullptr;  // the drag over the view; compared only, never used
+  bool taken_ = false;                  // the page takes it where it moved last
 };
 
 }  // namespace platform::webkit

@@ -119,7 +119,8 @@ void WebKitEngine::CreateView() {
   printer_ = std::make_unique<PrintRenderer>(runtime_, view_, *this);
   liveness_ = std::make_unique<LivenessWatch>(view_, [this] { RaiseUnresponsive(); });
   liveness_->SetDefaultScriptDialogs(defaultScriptDialogs_);
-  drops_ = std::make_unique<DropWatch>(view_);
+  drops_ =
+      std::make_unique<DropWatch>(view_, [this] { return RaiseEarlyNavigationStarting("", true); });
   downloads_ = std::make_unique<DownloadRunner>(view_, events_);  // its handlers first
   AttachHandlers();
   if (!gtk_widget_in_destruction(host_)) gtk_container_add(GTK_CONTAINER(host_), GTK_WIDGET(view_));
@@ -391,18 +392,13 @@ gboolean WebKitEngine::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* deci
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string target = uri ? uri : "";
     const bool byUser = webkit_navigation_action_is_user_gesture(action);
-    // WebKit's own load of something dropped onto the view, and a file of
-    // the desk: never the page's own navigation. Asked here, where a cancel
-    // leaves the page as it is (a stop once the load has started would also
-    // end the page's requests still out).
-    const bool drop =
-        !byUser &&
-        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER &&
-        engine->drops_ && engine->drops_->IsLoadOfDrop(target);
-    const bool early = drop || g_str_has_prefix(LowerAscii(target).c_str(), "file:");
+    // A file of the desk: asked here, where a cancel leaves the page as it
+    // is (a stop once the load has started would also end the page's
+    // requests still out). Drops are asked at the drop (DropWatch).
+    const bool early = g_str_has_prefix(LowerAscii(target).c_str(), "file:");
     if (early) {
       auto alive = engine->self_;
-      const bool cancelled = engine->RaiseEarlyNavigationStarting(target, drop);
+      const bool cancelled = engine->RaiseEarlyNavigationStarting(target, false);
       if (cancelled || !*alive) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
@@ -532,6 +528,13 @@ gboolean WebKitEngine::OnUserMessage(WebKitWebView*, WebKitUserMessage* message,
   auto* engine = static_cast<WebKitEngine*>(self);
   const char* name = webkit_user_message_get_name(message);
   GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (g_strcmp0(name, kDropZoneMessage) == 0) {
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return FALSE;
+    gboolean taken = FALSE;
+    g_variant_get(parameters, "(b)", &taken);
+    engine->drops_->PageTakesDrag(taken);
+    return TRUE;
+  }
   if (g_strcmp0(name, kPrintSnapshotMessage) == 0) {
     engine->postedSnapshot_ = ReadPrintSnapshot(parameters);
     if (!engine->postedSnapshot_) return FALSE;

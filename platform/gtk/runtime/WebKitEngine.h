@@ -92,8 +92,9 @@ class WebKitEngine : public BrowserEngine {
   // A print that no frame known to be the top document's asked for: raised
   // as a frame's, once per top document (the shell prints nothing for it).
   void RaiseFramePrint();
-  // A navigation the shell must refuse before WebKit starts it (see
-  // OnDecidePolicy): answers whether it was cancelled.
+  // A navigation the shell must refuse before WebKit starts it (a file:
+  // address, see OnDecidePolicy; a drop the page does not take, uri empty,
+  // see DropWatch): answers whether it was cancelled.
   bool RaiseEarlyNavigationStarting(const std::string& uri, bool drop);
 
   // The web process does not answer (reported again every second meanwhile).

@@ -32,6 +32,11 @@ constexpr const char* kFramePrintMessage = "station-shell.frame-print";
 // and an empty text.
 constexpr const char* kDocumentReadyMessage = "station-shell.document-ready";
 
+// Extension to view, after each dragenter and dragover in any frame, once the
+// page's handlers have run: "(b)", whether the page cancelled it (it takes a
+// drop there; see DropWatch.h).
+constexpr const char* kDropZoneMessage = "station-shell.drop-zone";
+
 // View to extension, and the extension's reply: is the page's web process
 // still answering? No parameters; the reply comes from the process's main
 // thread, where the page's scripts run.

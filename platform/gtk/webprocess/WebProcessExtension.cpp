@@ -1,5 +1,5 @@
 // The web process extension of the WebKitGTK runtime (StationShellWebProcess.so):
-// the page side of the message bridge and the virtual hosts. Depends on
+// the page side of the message bridge, the virtual hosts and the drop zones. Depends on
 // webkit2gtk-web-extension-4.1 only; runs in every web process, on its main
 // thread.
 #include <fontconfig/fontconfig.h>
@@ -7,6 +7,7 @@
 
 #include "platform/gtk/runtime/WebProcessMessages.h"
 #include "platform/gtk/webprocess/AssetRedirect.h"
+#include "platform/gtk/webprocess/DropZones.h"
 #include "platform/gtk/webprocess/LivenessAnswer.h"
 #include "platform/gtk/webprocess/PageBridge.h"
 
@@ -41,5 +42,6 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
   InstallPageBridge(extension, printMember, printCommand);
   InstallAssetRedirect(extension, hosts);
   InstallLivenessAnswer(extension);
+  InstallDropZones(extension);
   if (hosts) g_variant_unref(hosts);
 }

@@ -1,5 +1,5 @@
-// What reach.html adds to the driver: a drop area that reports the names of
-// the files dropped onto it, and prints through window.print().
+// What reach.html adds to the driver: drop areas that report what was dropped
+// onto them, and prints through window.print().
 "use strict";
 
 Object.assign(commands, {
@@ -17,13 +17,18 @@ Object.assign(commands, {
 });
 
 window.addEventListener("DOMContentLoaded", function () {
-  const area = document.getElementById("drop");
-  area.addEventListener("dragover", function (e) { e.preventDefault(); });
-  area.addEventListener("drop", function (e) {
-    e.preventDefault();
-    report("dropped", {
-      files: Array.from(e.dataTransfer.files).map(function (f) { return f.name; }),
-      uris: e.dataTransfer.getData("text/uri-list"),
+  // "drop" cancels the drop's default, "lax" only the drag's (as many upload
+  // scripts do): a browser would then go on to load what was dropped.
+  ["drop", "lax"].forEach(function (id) {
+    const area = document.getElementById(id);
+    area.addEventListener("dragover", function (e) { e.preventDefault(); });
+    area.addEventListener("drop", function (e) {
+      if (id === "drop") e.preventDefault();
+      report("dropped", {
+        area: id,
+        files: Array.from(e.dataTransfer.files).map(function (f) { return f.name; }),
+        uris: e.dataTransfer.getData("text/uri-list"),
+      });
     });
   });
 });

@@ -25,6 +25,8 @@ TEST(NavigationPolicyTest, RefusesFileAddressesAndDrops) {
       {"fi\tle:///etc/hostname", false, true},
       {"file:", false, true},
       {"http://127.0.0.1:17841/tolls/next.html", true, true},  // a dropped link
+      {"javascript:alert(1)", true, true},
+      {"", true, true},  // a drop whose load the backend cannot name
       {"http://127.0.0.1:17841/tolls/next.html", false, false},
       {"https://local.assets/page.html", false, false},
       {"station-shell:offline", false, false},
