@@ -1,6 +1,8 @@
 #include "settings/TrustedFiles.h"
 
+#include <grp.h>
 #include <limits.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@ EntryFacts FactsOf(const struct stat& info) {
   return {.link = S_ISLNK(info.st_mode),
           .folder = S_ISDIR(info.st_mode),
           .owner = info.st_uid,
+          .group = info.st_gid,
           .mode = static_cast<mode_t>(info.st_mode & 07777)};
 }
 
@@ -42,13 +45,29 @@ void PrependParts(std::string_view path, std::deque<std::string>& parts) {
 
 }  // namespace
 
+gid_t PrivateGroupOf(uid_t user) {
+  struct passwd* account = getpwuid(user);
+  if (!account || !account->pw_name) return kNoPrivateGroup;
+  const std::string name = account->pw_name;
+  const gid_t primary = account->pw_gid;
+  struct group* group = getgrgid(primary);
+  if (!group || !group->gr_name || name != group->gr_name) return kNoPrivateGroup;
+  for (char** member = group->gr_mem; member && *member; ++member) {
+    if (name != *member) return kNoPrivateGroup;
+  }
+  return primary;
+}
+
 std::string WhyEntryNotTrusted(const std::string& path, const EntryFacts& entry, uid_t user,
-                               EntryPlace place) {
+                               EntryPlace place, gid_t privateGroup) {
   if (entry.owner != 0 && entry.owner != user)
     return path + " belongs to another user (uid " + std::to_string(entry.owner) + ")";
   if (entry.link) return {};  // a link's own mode means nothing
   const bool everyone = (entry.mode & S_IWOTH) != 0, group = (entry.mode & S_IWGRP) != 0;
   if (!everyone && !group) return {};
+  if (!everyone && entry.owner == user && user != 0 && privateGroup != kNoPrivateGroup &&
+      entry.group == privateGroup)
+    return {};
   if (place == EntryPlace::kOnTheWay && entry.folder && (entry.mode & S_ISVTX) != 0) return {};
   return path + (everyone ? " may be written by everyone" : " may be written by its group");
 }
@@ -56,13 +75,15 @@ std::string WhyEntryNotTrusted(const std::string& path, const EntryFacts& entry,
 std::string WhyNotTrusted(const std::string& path, int openFile) {
   if (path.empty() || path[0] != '/') return "not an absolute path: " + path;
   const uid_t user = geteuid();
+  const gid_t privateGroup = PrivateGroupOf(user);
   std::deque<std::string> todo;
   PrependParts(path, todo);
   // The folder reached so far with every link resolved; "" is "/".
   std::string at;
   struct stat info {};
   if (lstat("/", &info) != 0) return LookedAt("/");
-  if (std::string why = WhyEntryNotTrusted("/", FactsOf(info), user, EntryPlace::kOnTheWay);
+  if (std::string why =
+          WhyEntryNotTrusted("/", FactsOf(info), user, EntryPlace::kOnTheWay, privateGroup);
       !why.empty())
     return why;
   int links = 0;
@@ -78,7 +99,8 @@ std::string WhyNotTrusted(const std::string& path, int openFile) {
     if (lstat(next.c_str(), &info) != 0) return LookedAt(next);
     const EntryFacts facts = FactsOf(info);
     // Passed through for now; the entry the path ends at is checked again below.
-    if (std::string why = WhyEntryNotTrusted(next, facts, user, EntryPlace::kOnTheWay);
+    if (std::string why =
+            WhyEntryNotTrusted(next, facts, user, EntryPlace::kOnTheWay, privateGroup);
         !why.empty())
       return why;
     if (facts.link) {
@@ -96,7 +118,8 @@ std::string WhyNotTrusted(const std::string& path, int openFile) {
   }
   const std::string last = at.empty() ? "/" : at;
   if (lstat(last.c_str(), &info) != 0) return LookedAt(last);
-  if (std::string why = WhyEntryNotTrusted(last, FactsOf(info), user, EntryPlace::kLast);
+  if (std::string why =
+          WhyEntryNotTrusted(last, FactsOf(info), user, EntryPlace::kLast, privateGroup);
       !why.empty())
     return why;
   struct stat opened {};
@@ -116,6 +139,7 @@ std::string WhyFolderNotTrusted(const std::string& folder) {
   if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
     return folder + " is not a folder";
   const uid_t user = geteuid();
+  const gid_t privateGroup = PrivateGroupOf(user);
   std::error_code ec;
   // Links are not followed into: each is checked as a path of its own.
   for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
@@ -123,8 +147,9 @@ std::string WhyFolderNotTrusted(const std::string& folder) {
     const std::string path = it->path().string();
     if (lstat(path.c_str(), &info) != 0) return LookedAt(path);
     const EntryFacts facts = FactsOf(info);
-    std::string why =
-        facts.link ? WhyNotTrusted(path) : WhyEntryNotTrusted(path, facts, user, EntryPlace::kLast);
+    std::string why = facts.link
+                          ? WhyNotTrusted(path)
+                          : WhyEntryNotTrusted(path, facts, user, EntryPlace::kLast, privateGroup);
     if (!why.empty()) return why;
   }
   if (ec) return folder + " cannot be read through: " + ec.message();

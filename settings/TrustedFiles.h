@@ -24,6 +24,7 @@ struct EntryFacts {
   bool link = false;
   bool folder = false;
   uid_t owner = 0;
+  gid_t group = 0;
   mode_t mode = 0;  // permission bits, the sticky bit included
 };
 
@@ -31,9 +32,19 @@ struct EntryFacts {
 // that is read or loaded (a folder too, when everything in it is).
 enum class EntryPlace { kOnTheWay, kLast };
 
-// The rule for one entry, named path in the reason, seen by user.
+// No private group (see PrivateGroupOf).
+inline constexpr gid_t kNoPrivateGroup = static_cast<gid_t>(-1);
+
+// The rule for one entry, named path in the reason, seen by user. An entry of
+// the user's that only its group may write passes when that group is the
+// user's private one (privateGroup): with a user-private group scheme (umask
+// 002) the user's checkouts and builds are group-writable, by the user alone.
 std::string WhyEntryNotTrusted(const std::string& path, const EntryFacts& entry, uid_t user,
-                               EntryPlace place);
+                               EntryPlace place, gid_t privateGroup = kNoPrivateGroup);
+
+// The user's private group, as Debian's sshd takes it: the user's primary
+// group, of the user's own name, with no other member; else kNoPrivateGroup.
+gid_t PrivateGroupOf(uid_t user);
 
 // The rule for path (absolute) and every entry on the way to it, seen by this
 // process's user. With openFile (a descriptor, >= 0) the path must also lead

@@ -160,23 +160,32 @@ DownloadVerdict JudgeDownload(const TCoreWebView2DownloadStartingEventArgs& args
     return isServerDocument && isServerDocument(OriginAddress(uri));
   };
   if (!servers(args.PageUri)) return DownloadVerdict::kPageNotServers;
+  const std::string uri = args.DownloadOperation ? args.DownloadOperation->Uri : std::string();
+  const auto anyForeignFrame = [&args, &servers] {
+    for (const std::string& frame : args.FrameUris) {
+      if (!servers(frame)) return true;
+    }
+    return false;
+  };
   // The server's file, but the document that asked for it is of another origin.
-  const auto unlessStartedElsewhere = [&args](DownloadVerdict verdict) {
-    const bool foreign =
-        !args.StartedBy.empty() && args.StartedBy != "same-origin" && args.StartedBy != "none";
+  // A file fetched from the server whose request the engine did not label is
+  // taken only while no frame of another site is in the page (a blob: address
+  // carries its maker's origin, which no other site can take).
+  const bool fetched = SchemeOf(uri) == "http" || SchemeOf(uri) == "https";
+  const auto unlessStartedElsewhere = [&](DownloadVerdict verdict) {
+    const bool foreign = args.StartedBy.empty()
+                             ? fetched && anyForeignFrame()
+                             : args.StartedBy != "same-origin" && args.StartedBy != "none";
     return verdict == DownloadVerdict::kAllowed && foreign ? DownloadVerdict::kStartedByAnotherSite
                                                            : verdict;
   };
-  const std::string uri = args.DownloadOperation ? args.DownloadOperation->Uri : std::string();
   if (!args.FrameUri.empty()) {
     return unlessStartedElsewhere(servers(args.FrameUri) && servers(uri)
                                       ? DownloadVerdict::kAllowed
                                       : DownloadVerdict::kFrameOfAnotherSite);
   }
   if (SchemeOf(uri) == "data") {
-    for (const std::string& frame : args.FrameUris) {
-      if (!servers(frame)) return DownloadVerdict::kDataBesideForeignFrame;
-    }
+    if (anyForeignFrame()) return DownloadVerdict::kDataBesideForeignFrame;
     return unlessStartedElsewhere(DownloadVerdict::kAllowed);
   }
   return unlessStartedElsewhere(servers(uri) ? DownloadVerdict::kAllowed

@@ -9,7 +9,7 @@
 // its own limit, see PrintSnapshot.h). Each print that goes gets a serial; the
 // user-interface process names it back once it is done with it (printed,
 // failed, refused or dropped). Serials it names that are not waiting (those of
-// a web process before this one) change nothing. Header only: the web process
+// a web process before this one, see firstSerial) change nothing. Header only: the web process
 // extension holds one per page.
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +26,12 @@ inline constexpr std::size_t kMostWaitingSnapshotBytes = std::size_t{48} << 20;
 
 class PrintsWaiting {
  public:
+  // firstSerial: where this process's serials start. A web process that
+  // replaces an ended one keeps the view's page number, and the view still
+  // names back the prints of the ended one: start each process's serials
+  // somewhere of its own (a random high half), so that those never match.
+  explicit PrintsWaiting(std::uint64_t firstSerial = 1)
+      : nextSerial_(firstSerial ? firstSerial : 1) {}
   // A print asks: its serial (never 0) when it may go on, 0 when it is refused.
   std::uint64_t Take() {
     if (waiting_.size() >= kMostPrintsWaiting) return 0;
@@ -54,7 +60,7 @@ class PrintsWaiting {
 
   std::map<std::uint64_t, std::size_t> waiting_;  // serial -> its snapshot's bytes
   std::size_t lastBytes_ = 0;
-  std::uint64_t nextSerial_ = 1;
+  std::uint64_t nextSerial_;
 };
 
 }  // namespace platform

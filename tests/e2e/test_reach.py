@@ -295,6 +295,25 @@ class DropTest(ShellTestCase):
         refused = [line for line in support_log(proc) if "navigation-refused" in line]
         self.assertEqual(len(refused), refused_before, refused)
 
+    def test_a_page_cannot_pass_for_a_drop_area_with_events_of_its_own(self):
+        server = self.start_server(home=HOME)
+        _, proc = self.shell_on(server)
+        self.wait_ready(server)
+        main = self.main_window(proc)
+        self.wait_page_shown(main)
+        _, elsewhere = self.page_points(main)
+        server.send("main", "spoofDropZone")
+        server.wait_event("spoofing", 10)
+        script = self.DANGEROUS[0][1]
+        source = self.start_drag_source(script.format(origin=server.origin, case="spoofed"),
+                                        "drag-spoofed", kinds="uri")
+        self.drop_refused(source, elsewhere, proc)
+        self.stop_drag_source(source[0])
+        time.sleep(1)
+        self.assertFalse([r["path"] for r in server.records if "spoofed" in r["path"]],
+                         "the dropped script ran where the page only made up its dragover")
+        self.assertPagesStay(server, "main")
+
     def test_no_dropped_link_runs_or_leaves_a_child_window(self):
         server = self.start_server(home=HOME)
         _, proc = self.shell_on(server)

@@ -12,8 +12,10 @@ WebKitWebExtension* theExtension = nullptr;
 // a dragenter or dragover only once every handler has run: the next task.
 // The drop's default (WebKit loading the dropped address, or running a
 // javascript: one, with no navigation decision) is always cancelled; the
-// page's own handlers still get the drop. Everything is taken now, so a page
-// that replaces setTimeout or Event's members changes nothing.
+// page's own handlers still get the drop. Only the engine's own events count:
+// a page that dispatches a cancelled dragover of its own making reports
+// nothing (isTrusted is unforgeable). Everything is taken now, so a page that
+// replaces setTimeout or Event's members changes nothing.
 constexpr const char* kDropZonesScript = R"JS((function (report) {
   'use strict';
   var call = Function.prototype.call;
@@ -21,6 +23,7 @@ constexpr const char* kDropZonesScript = R"JS((function (report) {
   var prevented = call.bind(Object.getOwnPropertyDescriptor(Event.prototype, 'defaultPrevented').get);
   var cancel = call.bind(Event.prototype.preventDefault);
   function watch(event) {
+    if (event.isTrusted !== true) return;
     later(window, function () { report(prevented(event)); }, 0);
   }
   window.addEventListener('dragenter', watch, true);

@@ -82,7 +82,7 @@ GVariant* TextVariant(const char* text) {
 // whether its snapshots' failures have been told (once a page: a page
 // printing in a loop would fill the log; the view counts the refusals).
 struct PagePrints {
-  platform::PrintsWaiting waiting;
+  platform::PrintsWaiting waiting{(guint64{g_random_int()} << 32) + 1};
   bool toldNoSnapshot = false;
   bool toldOversized = false;
 };

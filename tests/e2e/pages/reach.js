@@ -14,6 +14,17 @@ Object.assign(commands, {
     report("printed-twice", { ms: performance.now() - started });
   },
   ping: function () { report("pong", location.href); },
+  // Cancelled dragover events of the page's own making, every few milliseconds,
+  // as a page would send them to pass for a drop area everywhere.
+  spoofDropZone: function () {
+    document.addEventListener("dragover", function (e) {
+      if (!e.isTrusted) e.preventDefault();
+    });
+    setInterval(function () {
+      document.body.dispatchEvent(new DragEvent("dragover", { bubbles: true, cancelable: true }));
+    }, 2);
+    report("spoofing", true);
+  },
 });
 
 window.addEventListener("DOMContentLoaded", function () {

@@ -68,3 +68,16 @@ TEST(PrintsWaiting, EachPrintDoneMakesRoomForOne) {
   EXPECT_NE(large.Take(), 0u) << "the first print waiting always goes";
   static_assert(5 * kMB * kMostPrintsWaiting <= kMostWaitingSnapshotBytes);
 }
+
+TEST(PrintsWaiting, AnEndedProcesssPrintsFreeNoneOfItsSuccessors) {
+  PrintsWaiting ended(std::uint64_t{0x1234} << 32 | 1);
+  PrintsWaiting replacing(std::uint64_t{0x9876} << 32 | 1);
+  std::vector<std::uint64_t> endedSerials;
+  for (std::size_t i = 0; i < kMostPrintsWaiting; ++i) {
+    endedSerials.push_back(ended.Take());
+    ASSERT_NE(replacing.Take(), 0u);
+  }
+  // The view names back the ended process's prints to the one that replaced it.
+  for (std::uint64_t serial : endedSerials) replacing.Done(serial);
+  EXPECT_EQ(replacing.Take(), 0u) << "a print of the ended process made room";
+}

@@ -191,6 +191,36 @@ TEST(TrustedFilesOpenTest, ThePathMustLeadToTheFileThatWasOpened) {
   close(fd);
 }
 
+// A user-private group scheme (umask 002): the user's entries that only the
+// user's own private group may write pass; any other group's write does not.
+TEST(TrustedEntryTest, OnlyTheUsersPrivateGroupMayWriteBesideTheUser) {
+  constexpr uid_t kUser = 1000;
+  constexpr gid_t kPrivate = 1000, kShared = 100;
+  const struct {
+    const char* what;
+    EntryFacts entry;
+    uid_t user;
+    gid_t privateGroup;
+    bool trusted;
+  } cases[] = {
+      {"the user's folder, its private group writes", {false, true, kUser, kPrivate, 0775}, kUser,
+       kPrivate, true},
+      {"the user's file, its private group writes", {false, false, kUser, kPrivate, 0664}, kUser,
+       kPrivate, true},
+      {"a shared group writes", {false, true, kUser, kShared, 0775}, kUser, kPrivate, false},
+      {"no private group", {false, true, kUser, kPrivate, 0775}, kUser, kNoPrivateGroup, false},
+      {"everyone writes too", {false, true, kUser, kPrivate, 0777}, kUser, kPrivate, false},
+      {"root's folder, the user's group writes", {false, true, 0, kPrivate, 0775}, kUser, kPrivate,
+       false},
+      {"root's own group", {false, true, 0, 0, 0775}, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(WhyEntryNotTrusted("/x", c.entry, c.user, EntryPlace::kLast, c.privateGroup).empty(),
+              c.trusted);
+  }
+}
+
 TEST(TrustedFilesOpenTest, RelativePathsAreRefused) {
   EXPECT_NE(WhyNotTrusted("CustomCache/EBWebView"), "");
   EXPECT_NE(WhyFolderNotTrusted("CustomCache/EBWebView"), "");
