@@ -324,7 +324,7 @@ TEST_F(DownloadTest, AnotherSitesFileIsCancelledAndLoggedWithoutAWord) {
 // A page that downloads in a burst gives the operator one box with the
 // count, never a stack to clear; a page refused over and over moves the log
 // by a few lines (the episode's first and its count at its end).
-TEST_F(DownloadTest, ABurstOfDownloadsIsOneBoxAndABurstOfRefusalsTwoLines) {
+TEST_F(DownloadTest, ABurstOfDownloadsIsOneBoxAndABurstOfRefusalsAFewLines) {
   std::vector<HeadlessDownload> downloads(30);
   for (std::size_t i = 0; i < downloads.size(); ++i) {
     ASSERT_FALSE(Start(MainEngine(), downloads[i], "r" + std::to_string(i) + ".pdf").Cancel);
