@@ -10,6 +10,7 @@
 #include "bridge/SenderCheck.h"
 #include "bridge/Speech.h"
 #include "platform/system/Log.h"
+#include "shellwindow/LogEpisodes.h"
 #include "shellwindow/PageCommands.h"
 #include "shellwindow/PageTextLimits.h"
 #include "shellwindow/ShellWindow.h"
@@ -61,10 +62,12 @@ void SpeakCommand(const CommandContext& c) {
   const bool cut = SpeakText.size() > kMostSpeechBytes;
   if (cut) SpeakText = CutPageText(SpeakText, kMostSpeechBytes);
   // A page that speaks long texts does so at every call: one line from the
-  // first cut until a text fits again.
+  // first cut until a text fits again, and a page that alternates long and
+  // short texts is an episode (LogEpisodes.h).
   static bool cutting = false;
   if (cut && !cutting) {
-    LogEvent(LogLevel::Info, "speech-cut", "at " + std::to_string(SpeakText.size()) + " bytes");
+    LogEpisodeLine(LogLevel::Info, "speech-cut", c.mainWindow.LogName(), "",
+                   "at " + std::to_string(SpeakText.size()) + " bytes");
   }
   cutting = cut;
   PostMessage(c.mainWindow.Form().Handle(), WM_SPEAKTEXT, 1, 0);

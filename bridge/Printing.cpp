@@ -1,17 +1,14 @@
 #include "bridge/Printing.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <map>
-#include <set>
 #include <string>
 
-#include "bridge/LogEpisodes.h"
 #include "bridge/PageParams.h"
 #include "bridge/SenderCheck.h"
 #include "platform/system/Log.h"
 #include "platform/toolkit/WindowSystem.h"
+#include "shellwindow/LogEpisodes.h"
 #include "shellwindow/ShellWindow.h"
 
 using namespace platform;
@@ -26,48 +23,8 @@ TWVBrowser* BrowserOfLiveWindow(THandle handle) {
 
 // The print lines of each window, as episodes (see LogEpisodes.h): a page
 // printing in a loop, reloading or not, writes a few lines a minute.
-std::map<THandle, LogEpisodes>& PrintLines() {
-  static std::map<THandle, LogEpisodes> lines;
-  return lines;
-}
-std::set<THandle>& WatchedWindows() {
-  static std::set<THandle> watched;
-  return watched;
-}
-
-void WriteEndedEpisodes(THandle window) {
-  auto it = PrintLines().find(window);
-  if (it == PrintLines().end()) return;
-  for (const LogEpisodes::Count& count : it->second.End(Backend().TickCount())) {
-    LogEvent(count.line.level, count.line.event, LogEpisodes::CountDetail(count));
-  }
-  if (it->second.Empty()) PrintLines().erase(it);
-}
-
-// Writes the window's counts when their episodes end.
-void WatchEpisodes(THandle window) {
-  auto it = PrintLines().find(window);
-  if (it == PrintLines().end() || !WatchedWindows().insert(window).second) return;
-  const auto end = it->second.NextEndMs();
-  if (!end) {
-    WatchedWindows().erase(window);
-    return;
-  }
-  const auto wait = std::max<std::int64_t>(1, *end - Backend().TickCount());
-  Backend().StartTimer(static_cast<int>(wait), [window] {
-    WatchedWindows().erase(window);
-    WriteEndedEpisodes(window);
-    WatchEpisodes(window);
-  });
-}
-
 void LogPrintLine(THandle window, LogLevel level, const char* event, const std::string& detail) {
-  WriteEndedEpisodes(window);
-  if (PrintLines()[window].Take({level, event, detail}, Backend().TickCount())) {
-    LogEvent(level, event, detail);
-  } else {
-    WatchEpisodes(window);
-  }
+  LogEpisodeLine(level, event, std::to_string(window), detail, detail);
 }
 
 // One line per print for the support log: the outcome, never the page.

@@ -5,6 +5,7 @@
 #include "platform/system/Log.h"
 #include "settings/Settings.h"
 #include "shellwindow/AnswerLimit.h"
+#include "shellwindow/LogEpisodes.h"
 
 using namespace platform;
 
@@ -43,12 +44,17 @@ bool IsRefusedNavigation(const TCoreWebView2NavigationStartingEventArgs& args) {
   return scheme == "file";
 }
 
-void ApplyNavigationPolicy(TCoreWebView2NavigationStartingEventArgs& args) {
+void ApplyNavigationPolicy(TCoreWebView2NavigationStartingEventArgs& args,
+                           const std::string& windowName) {
   if (!IsRefusedNavigation(args)) return;
   args.Cancel = true;
-  // Never the address: a file's path, or whatever was dropped.
-  LogEvent(LogLevel::Warning, "navigation-refused",
-           args.IsDrop ? "something dropped onto the page" : "a file: address");
+  // Never the address: a file's path, or whatever was dropped. A page that
+  // sends itself to a file: address in a loop, or the same thing dropped over
+  // and over, is an episode of the window (LogEpisodes.h); each different
+  // thing dropped is written (its address only tells it apart).
+  const std::string detail = args.IsDrop ? "something dropped onto the page" : "a file: address";
+  LogEpisodeLine(LogLevel::Warning, "navigation-refused",
+                 args.IsDrop ? windowName + "\n" + args.Uri : windowName, detail, detail);
 }
 
 bool IsSwallowedAcceleratorKey(COREWEBVIEW2_KEY_EVENT_KIND kind, unsigned virtualKey) {

@@ -2,6 +2,7 @@
 // How the shell's browsers meet context menus, accelerator keys, server
 // certificate errors and failed navigations, and what every browser is set
 // to when it is made.
+#include <string>
 #include <string_view>
 
 #include "platform/browser/EventArgs.h"
@@ -21,7 +22,8 @@ void ApplyCertificateErrorPolicy(
 bool IsRefusedNavigation(const platform::TCoreWebView2NavigationStartingEventArgs& args);
 
 // Cancels a refused navigation (the page stays), with a line in the support log.
-void ApplyNavigationPolicy(platform::TCoreWebView2NavigationStartingEventArgs& args);
+void ApplyNavigationPolicy(platform::TCoreWebView2NavigationStartingEventArgs& args,
+                           const std::string& windowName);
 
 // Whether the main browser swallows the key: on key-down only, P (print) and
 // F1 to F12 (help, reload, developer tools, ...).

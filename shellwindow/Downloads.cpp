@@ -9,6 +9,7 @@
 #include "platform/system/Utf8Text.h"
 #include "platform/toolkit/Forms.h"
 #include "platform/toolkit/WindowSystem.h"
+#include "shellwindow/LogEpisodes.h"
 #include "shellwindow/PageBoxes.h"
 #include "shellwindow/WindowServices.h"
 
@@ -212,6 +213,15 @@ std::string DownloadDoneText(const std::string& name, const std::string& folder)
   return "文件已下载：" + name + "\n保存在：" + folder;
 }
 
+// A download's line, as an episode of its window and reason (LogEpisodes.h):
+// a page that downloads in a loop writes a few lines a minute, whatever the
+// files' names; an operator's few downloads are each written.
+void LogDownloadLine(LogLevel level, const char* event, const std::string& windowName,
+                     const std::string& reason, const std::string& detail) {
+  LogEpisodeLine(level, event, windowName, reason.empty() ? windowName : windowName + ", " + reason,
+                 windowName + ", " + detail);
+}
+
 std::string DownloadFailedText(const std::string& name, const std::string& folder,
                                const std::string& reason) {
   return "文件下载失败：" + name + "\n" + reason + "\n下载文件夹：" + folder;
@@ -254,13 +264,14 @@ void HandleDownloadStarting(TCoreWebView2DownloadStartingEventArgs& args,
   }
   if (!failure.empty()) {
     args.Cancel = true;
-    LogEvent(LogLevel::Warning, "download-failed", windowName + ", " + name + ", " + problem);
+    LogDownloadLine(LogLevel::Warning, "download-failed", windowName, problem,
+                    name + ", " + problem);
     TellOperatorLater(windowName, args.PageUri, DownloadFailedText(name, folder, failure));
     return;
   }
 
   args.ResultFilePath = folder + "/" + name;
-  LogEvent(LogLevel::Info, "download-started", windowName + ", " + name + ", from the server");
+  LogDownloadLine(LogLevel::Info, "download-started", windowName, "", name + ", from the server");
   auto tooLarge = std::make_shared<bool>(false);
   operation->OnBytesReceivedChanged = [tooLarge, limit](TCoreWebView2DownloadOperation& op) {
     if (op.BytesReceived <= limit || *tooLarge) return;
@@ -272,8 +283,8 @@ void HandleDownloadStarting(TCoreWebView2DownloadStartingEventArgs& args,
     if (op.State == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) {
       const std::string placed = NameOf(op.ResultFilePath);
       const std::string where = FolderOf(op.ResultFilePath);
-      LogEvent(LogLevel::Info, "download-finished",
-               windowName + ", " + placed + ", " + std::to_string(op.BytesReceived) + " bytes");
+      LogDownloadLine(LogLevel::Info, "download-finished", windowName, "",
+                      placed + ", " + std::to_string(op.BytesReceived) + " bytes");
       TellOperatorLater(windowName, page, DownloadDoneText(placed, where.empty() ? folder : where));
       return;
     }
@@ -287,7 +298,7 @@ void HandleDownloadStarting(TCoreWebView2DownloadStartingEventArgs& args,
                op.InterruptReason <= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_TOO_LARGE) {
       reason = "无法写入下载文件夹";
     }
-    LogEvent(LogLevel::Warning, "download-failed", windowName + ", " + name + ", " + words);
+    LogDownloadLine(LogLevel::Warning, "download-failed", windowName, words, name + ", " + words);
     TellOperatorLater(windowName, page, DownloadFailedText(name, folder, reason));
   };
 }

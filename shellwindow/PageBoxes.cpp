@@ -4,6 +4,7 @@
 
 #include "platform/system/Log.h"
 #include "platform/toolkit/Forms.h"
+#include "shellwindow/LogEpisodes.h"
 #include "shellwindow/ShellWindow.h"
 #include "shellwindow/WindowServices.h"
 #include "shellwindow/WindowTable.h"
@@ -119,16 +120,9 @@ void PageBoxes::Note(Fold fold, const std::string& windowName, const std::string
                      const std::string& logDetail, const std::string& box) {
   Burst& burst = bursts_[static_cast<int>(fold)];
   const std::int64_t now = Backend().TickCount();
+  // Each refusal's reason, as an episode of its window (LogEpisodes.h).
   if (const char* event = EventOf(fold); *event != '\0' && !logDetail.empty()) {
-    burst.lastNoteMs = now;
-    ++burst.notes;
-    if (!burst.logging) {
-      burst.logging = true;
-      burst.windowName = windowName;
-      burst.beganMs = now;
-      LogEvent(LogLevel::Warning, event, logDetail);
-      burst.endTimer = Backend().StartTimer(kBurstQuietMs, [this, fold] { EndBurst(fold); });
-    }
+    LogEpisodeLine(LogLevel::Warning, event, windowName, logDetail, logDetail);
   }
   if (box.empty()) return;
   burst.lastBoxNoteMs = now;
@@ -184,22 +178,4 @@ void PageBoxes::ShowBox(Fold fold) {
   Burst& after = bursts_[static_cast<int>(fold)];
   after.boxUp = false;
   if (after.boxNotes > 0 && after.gatherTimer == 0) GatherBox(fold);
-}
-
-void PageBoxes::EndBurst(Fold fold) {
-  Burst& burst = bursts_[static_cast<int>(fold)];
-  burst.endTimer = 0;
-  const std::int64_t now = Backend().TickCount();
-  if (now - burst.lastNoteMs < kBurstQuietMs) {
-    burst.endTimer = Backend().StartTimer(static_cast<int>(burst.lastNoteMs + kBurstQuietMs - now),
-                                          [this, fold] { EndBurst(fold); });
-    return;
-  }
-  if (burst.notes > 1) {
-    LogEvent(LogLevel::Warning, EventOf(fold),
-             burst.windowName + ", " + std::to_string(burst.notes) + " in all within " +
-                 Seconds(burst.lastNoteMs - burst.beganMs));
-  }
-  burst.logging = false;
-  burst.notes = 0;
 }

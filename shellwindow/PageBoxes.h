@@ -6,8 +6,8 @@
 // been quiet. And it folds what comes in bursts: the messages of refused new
 // windows and the notices of downloads are one box per burst with its count,
 // never a stack for the operator to clear; the support-log lines a page can
-// cause over and over (refused new windows, refused downloads) are one line
-// at a burst's start and one with its count at its end.
+// cause over and over (refused new windows, refused downloads) are episodes
+// of their window and reason (LogEpisodes.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,9 +28,6 @@ class PageBoxes {
   // the desk's time out of boxes: a storm within the span, stopped.
   static constexpr int kGatherMs = 500;
   static constexpr int kMostGatherMs = 1500;
-  // A burst of log lines ends after this long without a note: its count goes
-  // to the log, and the next note starts a new burst with a line of its own.
-  static constexpr int kBurstQuietMs = 5000;
 
   // The notice line of a window whose page's boxes are stopped.
   static constexpr char kStoppedNotice[] = "此页弹出的对话框过于频繁，已停止显示";
@@ -58,13 +55,6 @@ class PageBoxes {
 
  private:
   struct Burst {
-    // The log's burst.
-    bool logging = false;
-    std::string windowName;
-    int notes = 0;
-    std::int64_t beganMs = 0;
-    std::int64_t lastNoteMs = 0;
-    platform::TimerId endTimer = 0;
     // The next box: the notes since the last one showed.
     std::string boxWindowName;
     std::string page;
@@ -81,7 +71,6 @@ class PageBoxes {
   void EndQuietStops();
   void GatherBox(Fold fold);
   void ShowBox(Fold fold);
-  void EndBurst(Fold fold);
 
   DialogStorm storm_;
   platform::TimerId quietTimer_ = 0;

@@ -186,7 +186,7 @@ void ShellWindow::WVBrowser1PrintRequested(TWVBrowser&,
 
 void ShellWindow::WVBrowser1NavigationStarting(TWVBrowser&,
                                                TCoreWebView2NavigationStartingEventArgs& args) {
-  ApplyNavigationPolicy(args);
+  ApplyNavigationPolicy(args, LogName());
 }
 
 void ShellWindow::WVBrowser1NewWindowRequested(TWVBrowser&,

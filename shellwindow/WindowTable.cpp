@@ -1,5 +1,6 @@
 #include "shellwindow/WindowTable.h"
 
+#include "shellwindow/LogEpisodes.h"
 #include "shellwindow/ShellWindow.h"
 
 using namespace platform;
@@ -28,6 +29,7 @@ std::int32_t WindowTable::Enter(ShellWindow& window, WindowRole role) {
     mainWindow = &window;
     WindowCounter = kMainWindowNumber;
     DeskBoxes().Reset();  // the desk's count starts again with the run
+    ResetLogEpisodes();
     return kMainWindowNumber;
   }
   if (ChildNumbersUsedUp()) return 0;

@@ -186,7 +186,8 @@ class FrameDownloadTest(FramesTestCase):
                     self.display.click(x + w // 2, y + h // 2)
                 self.server.wait_request(f"name={name}", 20)
                 refused += 1
-                self.wait_log(self.proc, r"^download-refused: main window", count=refused)
+                # The same refusal a fourth time within moments is counted, not written.
+                self.wait_log(self.proc, r"^download-refused: main window", count=min(refused, 3))
                 self.other.forget()
         time.sleep(1)
         self.assertEqual([], sorted(os.listdir(folder)) if folder.exists() else [])

@@ -191,8 +191,11 @@ class DialogTest(ShellTestCase):
                         wait_until(lambda: folder.exists() and len(os.listdir(folder)) == 30,
                                    10, what="the thirty files")
                         self.assertLessEqual(pressed, 3, "one box per burst, never thirty")
-                        lines = self.wait_log(proc, r"^download-finished: ", count=30)
-                        self.assertEqual(30, len(lines))
+                        # An episode: its first three lines, then one count of the rest.
+                        lines = self.wait_log(proc, r"^download-finished: .* more in ", timeout=40)
+                        lines = self.wait_log(proc, r"^download-finished: ")
+                        self.assertEqual(4, len(lines), lines)
+                        self.assertRegex(lines[-1], r"^download-finished: 27 more in [0-9]+ s: ")
                     else:
                         stopped = self.wait_log(proc, r"^page-boxes-stopped: ")
                         self.assertRegex(stopped[0], r"^page-boxes-stopped: (main|child) "
@@ -206,8 +209,8 @@ class DialogTest(ShellTestCase):
                                          "said once, though the page goes on")
                         if how == "open":
                             refused = self.wait_log(proc, r"^new-window-refused: ")
-                            self.assertLessEqual(len(refused), 2,
-                                                 "one line per burst, not one per window")
+                            self.assertLessEqual(len(refused), 4,
+                                                 "a few lines and a count, not one per window")
                 finally:
                     copy.stop_all()
                     server.stop()

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/LogEpisodes.h"
+#include "shellwindow/LogEpisodes.h"
 #include "bridge/Printing.h"
 #include "platform/headless/HeadlessLog.h"
 #include "tests/unit/support/BridgeFixture.h"

@@ -9,6 +9,7 @@
 
 #include "platform/headless/HeadlessLog.h"
 #include "shellwindow/Downloads.h"
+#include "shellwindow/LogEpisodes.h"
 #include "shellwindow/PageBoxes.h"
 #include "tests/unit/support/BridgeFixture.h"
 #include "tests/unit/support/ScopedEnv.h"
@@ -320,7 +321,7 @@ TEST_F(DownloadTest, TheServersFileGoesToTheDownloadFolderAndTheOperatorHearsWhe
   download.SimulateEnd(COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED,
                        COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE, folder_ + "/_月报表 (2).xlsx");
   EXPECT_TRUE(Headless().messageBoxes.empty()) << "never inside the browser's event";
-  Headless().AdvanceTime(PageBoxes::kBurstQuietMs);  // a burst's box, once it is over
+  Headless().AdvanceTime(PageBoxes::kMostGatherMs);  // a burst's box, once it is over
   EXPECT_EQ(Headless().messageBoxes,
             std::vector<std::string>{"文件已下载：_月报表 (2).xlsx\n保存在：" + folder_});
   EXPECT_EQ(Logged("download-finished"),
@@ -343,8 +344,8 @@ TEST_F(DownloadTest, AnotherSitesFileIsCancelledAndLoggedWithoutAWord) {
 
 // A page that downloads in a burst gives the operator one box with the
 // count, never a stack to clear; a page refused over and over moves the log
-// by two lines (the burst's first and its count at its end).
-TEST_F(DownloadTest, ABurstOfDownloadsIsOneBoxAndABurstOfRefusalsTwoLines) {
+// by a few lines (the episode's first and its count at its end).
+TEST_F(DownloadTest, ABurstOfDownloadsIsOneBoxAndABurstOfRefusalsAFewLines) {
   std::vector<HeadlessDownload> downloads(30);
   for (std::size_t i = 0; i < downloads.size(); ++i) {
     ASSERT_FALSE(Start(MainEngine(), downloads[i], "r" + std::to_string(i) + ".pdf").Cancel);
@@ -355,7 +356,7 @@ TEST_F(DownloadTest, ABurstOfDownloadsIsOneBoxAndABurstOfRefusalsTwoLines) {
                              COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE,
                              folder_ + "/r" + std::to_string(i) + ".pdf");
   }
-  Headless().AdvanceTime(PageBoxes::kBurstQuietMs);
+  Headless().AdvanceTime(PageBoxes::kMostGatherMs);
   EXPECT_EQ(Headless().messageBoxes,
             std::vector<std::string>{"文件已下载：r0.pdf\n保存在：" + folder_ + "\n（共 30 条）"});
 
@@ -363,13 +364,39 @@ TEST_F(DownloadTest, ABurstOfDownloadsIsOneBoxAndABurstOfRefusalsTwoLines) {
     HeadlessDownload refused;
     ASSERT_TRUE(Start(MainEngine(), refused, "x.xlsx", kOtherFile).Cancel);
   }
-  EXPECT_EQ(Logged("download-refused").size(), 1u) << "the burst's first";
-  Headless().AdvanceTime(PageBoxes::kBurstQuietMs);
-  EXPECT_EQ(
-      Logged("download-refused"),
-      (std::vector<std::string>{"main window, the file is not the server's, from 127.0.0.1:9000",
-                                "main window, 1000 in all within 0 s"}));
+  const std::string refusal = "main window, the file is not the server's, from 127.0.0.1:9000";
+  EXPECT_EQ(Logged("download-refused"),
+            std::vector<std::string>(LogEpisodes::kWrittenAtOnce, refusal))
+      << "the episode's first";
+  Headless().AdvanceTime(LogEpisodes::kQuietMs);
+  auto lines = std::vector<std::string>(LogEpisodes::kWrittenAtOnce, refusal);
+  lines.push_back("997 more in 0 s: " + refusal);
+  EXPECT_EQ(Logged("download-refused"), lines);
   EXPECT_EQ(Headless().messageBoxes.size(), 1u) << "a refusal tells the operator nothing";
+}
+
+// A page that downloads the server's file in a loop, for minutes, moves the
+// log by a few lines a minute of each kind, with their counts.
+TEST_F(DownloadTest, ADownloadLoopIsAFewLinesAMinute) {
+  const int minutes = 3, files = minutes * 60 * 2;  // two a second
+  for (int i = 0; i < files; ++i) {
+    HeadlessDownload download;
+    ASSERT_FALSE(Start(MainEngine(), download, "回单.pdf").Cancel);
+    download.BytesReceived = 100;
+    download.SimulateEnd(COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED,
+                         COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE,
+                         folder_ + "/回单 (" + std::to_string(i) + ").pdf");
+    Headless().AdvanceTime(500);
+  }
+  Headless().AdvanceTime(LogEpisodes::kQuietMs);
+  for (const char* event : {"download-started", "download-finished"}) {
+    const auto lines = Logged(event);
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(minutes * (LogEpisodes::kWrittenAtOnce + 1)))
+        << event;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "117 more in 60 s: main window") << event;
+  }
+  EXPECT_EQ(Logged("download-finished")[1], "main window, 回单 (1).pdf, 100 bytes");
 }
 
 TEST_F(DownloadTest, AChildWindowFollowsTheSameRules) {
@@ -389,7 +416,7 @@ TEST_F(DownloadTest, AFileLargerThanTheLimitIsStoppedAndTheOperatorTold) {
   HeadlessDownload announced;
   announced.TotalBytesToReceive = 65537;
   EXPECT_TRUE(Start(MainEngine(), announced, "big.xlsx").Cancel);
-  Headless().AdvanceTime(PageBoxes::kBurstQuietMs);  // a box of its own
+  Headless().AdvanceTime(PageBoxes::kMostGatherMs);  // a box of its own
   // Streamed without one: stopped once past the limit.
   HeadlessDownload streamed;
   ASSERT_FALSE(Start(MainEngine(), streamed, "streamed.xlsx").Cancel);
@@ -399,7 +426,7 @@ TEST_F(DownloadTest, AFileLargerThanTheLimitIsStoppedAndTheOperatorTold) {
   streamed.SimulateBytesReceived(80000);
   EXPECT_EQ(streamed.cancels, 1);
   Headless().RunPending();                           // the cancel's INTERRUPTED, then the message
-  Headless().AdvanceTime(PageBoxes::kBurstQuietMs);  // a burst's box, once it is over
+  Headless().AdvanceTime(PageBoxes::kMostGatherMs);  // a burst's box, once it is over
   const std::string reason = "\n文件超过 64 KB 的大小上限，未保存\n下载文件夹：" + folder_;
   EXPECT_EQ(Headless().messageBoxes,
             (std::vector<std::string>{"文件下载失败：big.xlsx" + reason,
@@ -421,7 +448,7 @@ TEST_F(DownloadTest, AFailedDownloadTellsTheOperatorWhich) {
     HeadlessDownload download;
     ASSERT_FALSE(Start(MainEngine(), download, "r.pdf").Cancel);
     download.SimulateEnd(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED, c.reason);
-    Headless().AdvanceTime(PageBoxes::kBurstQuietMs);  // a burst's box, once it is over
+    Headless().AdvanceTime(PageBoxes::kMostGatherMs);  // a burst's box, once it is over
     EXPECT_EQ(Headless().messageBoxes, std::vector<std::string>{"文件下载失败：r.pdf\n" + c.words +
                                                                 "\n下载文件夹：" + folder_});
   }
@@ -432,7 +459,7 @@ TEST_F(DownloadTest, AFolderThatCannotBeMadeFailsAtOnce) {
   ScopedEnv env("XDG_DOWNLOAD_DIR", file.c_str());
   HeadlessDownload download;
   EXPECT_TRUE(Start(MainEngine(), download, "r.pdf").Cancel);
-  Headless().AdvanceTime(PageBoxes::kBurstQuietMs);  // a burst's box, once it is over
+  Headless().AdvanceTime(PageBoxes::kMostGatherMs);  // a burst's box, once it is over
   EXPECT_EQ(
       Headless().messageBoxes,
       std::vector<std::string>{"文件下载失败：r.pdf\n无法写入下载文件夹\n下载文件夹：" + file});

@@ -75,7 +75,7 @@ TEST_F(NewWindowTest, OtherAddressesSayWrongUrl) {
       const auto args = engine->SimulateNewWindowRequested(address);
       EXPECT_TRUE(args.Handled) << address;  // the browser opens none of its own
       EXPECT_TRUE(Headless().messageBoxes.empty()) << "never inside the browser's event";
-      Headless().AdvanceTime(PageBoxes::kBurstQuietMs);  // each its own burst
+      Headless().AdvanceTime(PageBoxes::kMostGatherMs);  // each its own burst
       EXPECT_EQ(Headless().messageBoxes, std::vector<std::string>{"Wrong URL"}) << address;
     }
   }

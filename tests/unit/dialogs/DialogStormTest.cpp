@@ -11,6 +11,7 @@
 
 #include "platform/headless/HeadlessLog.h"
 #include "shellwindow/DialogStorm.h"
+#include "shellwindow/LogEpisodes.h"
 #include "shellwindow/PageBoxes.h"
 #include "tests/unit/support/BridgeFixture.h"
 
@@ -226,20 +227,19 @@ TEST_F(DialogStormTest, BoxesOfEveryKindCountTogether) {
   for (int i = 0; i < dialogs; ++i) Raise(kAlert, PressEnter, 100);
   for (int burst = 0; burst < 2; ++burst) {
     for (int k = 0; k < 20; ++k) MainEngine().SimulateNewWindowRequested("about:blank");
-    Headless().AdvanceTime(PageBoxes::kBurstQuietMs);
+    Headless().AdvanceTime(PageBoxes::kMostGatherMs);
   }
   EXPECT_EQ(Headless().messageBoxes, std::vector<std::string>(2, "Wrong URL\n（共 20 条）"));
-  // Two lines per burst: its first and its count.
+  // The episode's first lines; the rest are a count once the page is quiet.
   EXPECT_EQ(Logged("new-window-refused"),
-            (std::vector<std::string>{"main window", "main window, 20 in all within 0 s",
-                                      "main window", "main window, 20 in all within 0 s"}));
+            std::vector<std::string>(LogEpisodes::kWrittenAtOnce, "main window"));
   EXPECT_TRUE(Logged("page-boxes-stopped").empty());
   // The tenth box within the span is one too many, whatever its kind.
   EXPECT_FALSE(Raise(kConfirm, PressEnter).Accepted);
   EXPECT_EQ(offers_.size(), static_cast<std::size_t>(dialogs));
   EXPECT_EQ(Logged("page-boxes-stopped").size(), 1u);
   for (int k = 0; k < 20; ++k) MainEngine().SimulateNewWindowRequested("about:blank");
-  Headless().AdvanceTime(PageBoxes::kBurstQuietMs);
+  Headless().AdvanceTime(PageBoxes::kMostGatherMs);
   EXPECT_EQ(Headless().messageBoxes.size(), 2u) << "stopped too";
 }
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/headless/HeadlessLog.h"
 #include "shellwindow/BrowserPolicies.h"
+#include "shellwindow/LogEpisodes.h"
+#include "shellwindow/WindowTable.h"
 #include "tests/unit/support/BridgeFixture.h"
 
 namespace {
@@ -74,3 +77,55 @@ TEST_F(WindowNavigationTest, EveryWindowStaysOnItsPage) {
 }
 
 }  // namespace
+
+// The same thing dropped over and over is a few lines; another one is written.
+TEST_F(WindowNavigationTest, TheSameDropOverAndOverIsAFewLines) {
+  platform::headless::ClearLoggedEvents();
+  const std::string page = std::string(kServer) + "/other.html";
+  for (int i = 0; i < 50; ++i) EXPECT_TRUE(MainEngine().SimulateDropNavigation(page).Cancel);
+  EXPECT_TRUE(MainEngine().SimulateDropNavigation(page + "?another").Cancel);
+  const auto& logged = platform::headless::LoggedEvents();
+  EXPECT_EQ(logged.size(), static_cast<std::size_t>(LogEpisodes::kWrittenAtOnce + 1));
+}
+
+// A page that sends itself to a file: address in a loop, for minutes, moves
+// the log by a few lines a minute with their counts; the last count is
+// written when its episode ends, though the window has closed by then.
+TEST_F(WindowNavigationTest, AFileAddressLoopIsAFewLinesAMinute) {
+  TFWIN* child = OpenChild({{"u", "/child.html"}});
+  ASSERT_NE(child, nullptr);
+  platform::headless::ClearLoggedEvents();
+  // Five and a half minutes, ten a second.
+  const int minutes = 5, episodes = minutes + 1, refusals = minutes * 600 + 300;
+  for (int i = 0; i < refusals; ++i) {
+    EngineOf(*child).SimulateNavigationStarting("file:///etc/hostname");
+    Headless().AdvanceTime(100);
+  }
+  SendFrom(*child, Message("close", {}));
+  Headless().RunPending();
+  ASSERT_EQ(ChildWindows[child->Tag], nullptr) << "closed";
+  const auto refused = [] {
+    std::vector<std::string> lines;
+    for (const auto& line : platform::headless::LoggedEvents()) {
+      if (line.event == "navigation-refused") lines.push_back(line.detail);
+    }
+    return lines;
+  };
+  const std::size_t beforeTheEnd = refused().size();
+  Headless().AdvanceTime(LogEpisodes::kQuietMs);
+  const auto lines = refused();
+  ASSERT_EQ(lines.size(), beforeTheEnd + 1) << "the last count, after the window closed";
+  EXPECT_EQ(lines.back(), "297 more in 30 s: a file: address");
+  EXPECT_EQ(lines.size(), static_cast<std::size_t>(episodes * (LogEpisodes::kWrittenAtOnce + 1)));
+  std::size_t counted = 0;
+  for (const std::string& line : lines) {
+    if (const auto more = line.find(" more in "); more != std::string::npos) {
+      if (&line != &lines.back()) {
+        EXPECT_EQ(line.substr(more), " more in 60 s: a file: address") << "a minute each";
+      }
+      counted += std::stoul(line.substr(0, more));
+    }
+  }
+  EXPECT_EQ(lines.size() - episodes + counted, static_cast<std::size_t>(refusals))
+      << "every refusal written or counted";
+}
