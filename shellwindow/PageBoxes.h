@@ -46,6 +46,8 @@ class PageBoxes {
   // The operator stopped the boxes of the page with a dialog's offer.
   void StopByOperator(const std::string& windowName, std::string_view page);
   bool Stopped(std::string_view page) const { return storm_.Stopped(page); }
+  // The operator's Home on the page at page: a stop of its origin ends now.
+  void HomeRequested(std::string_view page);
 
   // A note for fold from the window the log names windowName, whose page is
   // at page: logDetail the support log's line (under the fold's event; empty:
@@ -76,6 +78,8 @@ class PageBoxes {
     platform::TimerId gatherTimer = 0;
   };
   void StormStarted(const std::string& windowName, std::string_view page, bool byOperator);
+  void Resumed(const DialogStorm::Ended& ended, const std::string& why);
+  void ResumeLifted();
   void ShowNotices(std::string_view page, const char* text);
   void WatchQuiet();
   void EndQuietStops();
