@@ -43,10 +43,10 @@ class DialogStorm {
   // (a loop raises some 3000 a second, measured on a loaded test machine; a
   // page's timers, every 4 ms at the most, 250).
   static constexpr int kLoopCount = 500;
+  static constexpr std::int64_t kLoopMs = 1000;
   // Origins kept at once: a desk's pages come from one server, a few others
   // at the most; a page cannot grow the table by naming many.
   static constexpr std::size_t kMostOrigins = 16;
-  static constexpr std::int64_t kLoopMs = 1000;
 
   enum class Verdict {
     kShow,       // show the box as it is
