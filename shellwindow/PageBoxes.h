@@ -3,10 +3,12 @@
 // window of the shell (the rule is DialogStorm.h): asked before each box
 // shows, it stops a storm by itself, says so once in the support log and with
 // a line in each window of that page, and ends the stop once the page has
-// been quiet or on the operator's Home. And it folds what comes in bursts: the messages of refused
-// new windows and the notices of downloads are one box per burst with its count, never a stack for
-// the operator to clear; the support-log lines a page can cause over and over (refused new windows,
-// refused downloads) are one line at a burst's start and one with its count at its end.
+// been quiet or on the operator's Home. And it folds what comes in bursts:
+// the messages of refused new windows and the notices of downloads are one
+// box per burst with its count, never a stack for the operator to clear; the
+// support-log lines a page can cause over and over (refused new windows,
+// refused downloads) are one line at a burst's start and one with its count
+// at its end.
 #include <cstdint>
 #include <string>
 #include <string_view>
