@@ -66,12 +66,14 @@ TFMyDialogsLayout::TFMyDialogsLayout(TForm* owner) : TForm(owner, "FMyDialogs") 
   BBOK2.Default = true;
   SetUpStopButton(BBStop2);
 
-  // One-button row of alert.
+  // One-button row of alert: Enter presses BBOK wherever the focus is, and
+  // Escape too (the alert's only answer).
   plbb1.SetBounds(0, 187, 511, 54);
   plbb1.Align = TAlign::alBottom;
   plbb1.Visible = false;
   SetUpButton(BBOK, 408, 8, "&O 确 定  ", TBitBtnKind::bkOK, mrOK);
-  BBOK.Cancel = true;  // the alert's only answer: Escape closes it too
+  BBOK.Default = true;  // of the two rows only the one showing answers
+  BBOK.Cancel = true;
   SetUpStopButton(BBStop);
 
   // Question panel of prompt.

@@ -13,6 +13,7 @@
 #include "settings/ShellPaths.h"
 #include "settings/TrustedFiles.h"
 #include "shellwindow/BrowserPolicies.h"
+#include "shellwindow/PageBoxes.h"
 #include "shellwindow/PageScripts.h"
 #include "shellwindow/TitleBar.h"
 #include "shellwindow/WindowMessages.h"
@@ -234,7 +235,8 @@ void TFMain::WVBrowser1AcceleratorKeyPressed(TWVBrowser&,
   ApplyAcceleratorKeyPolicy(args);
 }
 
-void TFMain::LoadOwnPageAgain() { Perform(WM_GOHOME, 1, 0); }
+// Not the operator's Home: a stop of the page's boxes holds across it.
+void TFMain::LoadOwnPageAgain() { GoHome(); }
 
 void TFMain::ShowGiveUpPage() { ShowOfflinePage(); }
 
@@ -246,9 +248,16 @@ void TFMain::PageStayed() {
 
 // --- window messages ---
 
-// The page's "Home": back to the server address, with the splash panel
-// until that navigation completes.
+// The page's "Home", the operator's choice to start over: the page's boxes
+// come back if they were stopped.
 void TFMain::WMGoHome(TMessage&) {
+  DeskBoxes().HomeRequested(Browser().DocumentSource());
+  GoHome();
+}
+
+// Back to the server address, with the splash panel until that navigation
+// completes.
+void TFMain::GoHome() {
   ++homeRequests_;
   // The wait of an earlier load must not hide the splash meanwhile.
   if (splashTimer_) Backend().StopTimer(*splashTimer_);

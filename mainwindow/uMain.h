@@ -58,6 +58,8 @@ class TFMain : public TFMainLayout, public ShellWindow {
  private:
   // The navigation callback of the decoder: sends the browser to the address.
   void NavigateTo(const std::string& address);
+  // Home's navigation and splash, also the recovery's reload.
+  void GoHome();
   void ShowOfflinePage();
   // After a successful navigation: hide the splash panel once the wait is over.
   void ScheduleSplashHide();
@@ -65,7 +67,7 @@ class TFMain : public TFMainLayout, public ShellWindow {
   void StopTimers();
 
   std::optional<platform::TimerId> splashTimer_;
-  int homeRequests_ = 0;  // counts WM_GOHOME: a Home handled while the splash goes keeps it
+  int homeRequests_ = 0;  // counts GoHome: a Home handled while the splash goes keeps it
   std::optional<platform::TimerId> closeTimer_;
   bool closeConfirmed_ = false;  // the close wait is over: the next close query lets it go
 };

@@ -1,14 +1,7 @@
 #include "shellwindow/DialogStorm.h"
 
 #include <algorithm>
-
-namespace {
-
-// Origins kept at once: a desk's pages come from one server, a few others at
-// the most; a page cannot grow the table by naming many.
-constexpr std::size_t kMostOrigins = 16;
-
-}  // namespace
+#include <utility>
 
 std::int64_t DialogStorm::DeskClock(std::int64_t nowMs) const {
   return nowMs - boxedMs_ - (open_ > 0 ? nowMs - openSinceMs_ : 0);
@@ -34,11 +27,23 @@ DialogStorm::Origin& DialogStorm::Entry(std::string_view page, std::int64_t nowM
     return !o.stopped && (o.shownAt.empty() || desk - o.shownAt.back() >= kStormSpanMs);
   });
   if (origins_.size() >= kMostOrigins) {
-    const auto quietest =
-        std::min_element(origins_.begin(), origins_.end(), [](const Origin& a, const Origin& b) {
-          return a.shownAt.empty() || (!b.shownAt.empty() && a.shownAt.back() < b.shownAt.back());
-        });
-    origins_.erase(quietest);
+    // The quietest origin that is not stopped makes room (each left has a box
+    // in its span); a stop is never dropped unsaid: when all are stopped, the
+    // one quiet longest ends, with its line.
+    auto leaving = origins_.end();
+    for (auto it = origins_.begin(); it != origins_.end(); ++it) {
+      if (!it->stopped &&
+          (leaving == origins_.end() || it->shownAt.back() < leaving->shownAt.back())) {
+        leaving = it;
+      }
+    }
+    if (leaving == origins_.end()) {
+      leaving = std::min_element(
+          origins_.begin(), origins_.end(),
+          [](const Origin& a, const Origin& b) { return a.lastAskedMs < b.lastAskedMs; });
+      lifted_.push_back(Ended{leaving->page, leaving->refused});
+    }
+    origins_.erase(leaving);
   }
   Origin& added = origins_.emplace_back();
   added.page = std::string(page);
@@ -105,6 +110,17 @@ std::vector<DialogStorm::Ended> DialogStorm::EndQuiet(std::int64_t nowMs) {
   });
   return ended;
 }
+
+bool DialogStorm::EndStop(std::string_view page, Ended& ended) {
+  Origin* origin = Find(page);
+  if (origin == nullptr || !origin->stopped) return false;
+  ended = Ended{origin->page, origin->refused};
+  // Forgotten, as a quiet one: its count starts from nothing.
+  origins_.erase(origins_.begin() + (origin - origins_.data()));
+  return true;
+}
+
+std::vector<DialogStorm::Ended> DialogStorm::TakeLifted() { return std::exchange(lifted_, {}); }
 
 std::int64_t DialogStorm::NextQuietEndMs() const {
   std::int64_t next = -1;

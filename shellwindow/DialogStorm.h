@@ -12,11 +12,13 @@
 // every window, until it has asked for none for kQuietMs. A page that asks a
 // handful of questions in a row stays far below it. From kOfferFrom boxes in
 // the span a dialog also offers the operator to stop the page's boxes at
-// once (a button of its own, never a key that answers the dialog).
+// once (a button of its own, never a key that answers the dialog). The
+// operator's Home ends a stop at once (EndStop): the choice to start over.
 //
 // While stopped, a script that only raises boxes never returns to its page:
 // once they come as fast as a loop raises them it is ended like a hung one.
 // Pure: the caller gives the page's address and the clock's time.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -32,8 +34,9 @@ class DialogStorm {
   // comes near.
   static constexpr int kStormBoxes = 10;
   static constexpr std::int64_t kStormSpanMs = 20000;
-  // From this many boxes in the span, a dialog offers to stop the page's boxes.
-  static constexpr int kOfferFrom = 3;
+  // From this many boxes in the span, a dialog offers to stop the page's
+  // boxes: halfway to a storm, never among the few questions of a fee.
+  static constexpr int kOfferFrom = kStormBoxes / 2;
   // A stopped origin that raised no box for this long gets its boxes back.
   static constexpr std::int64_t kQuietMs = 30000;
   // Refused boxes this many within kLoopMs: a script that only raises them
@@ -41,6 +44,9 @@ class DialogStorm {
   // page's timers, every 4 ms at the most, 250).
   static constexpr int kLoopCount = 500;
   static constexpr std::int64_t kLoopMs = 1000;
+  // Origins kept at once: a desk's pages come from one server, a few others
+  // at the most; a page cannot grow the table by naming many.
+  static constexpr std::size_t kMostOrigins = 16;
 
   enum class Verdict {
     kShow,       // show the box as it is
@@ -71,6 +77,11 @@ class DialogStorm {
   };
   // Ends the stops that have been quiet for kQuietMs at nowMs.
   std::vector<Ended> EndQuiet(std::int64_t nowMs);
+  // Ends the stop of page's origin now; false: it was not stopped.
+  bool EndStop(std::string_view page, Ended& ended);
+  // The stops ended to make room for another origin when every origin kept
+  // was stopped (never one while another is not), since the last call.
+  std::vector<Ended> TakeLifted();
   // When the next stop would end if its page stays quiet; -1: none is stopped.
   std::int64_t NextQuietEndMs() const;
 
@@ -92,6 +103,7 @@ class DialogStorm {
 
   SameOrigin sameOrigin_;
   std::vector<Origin> origins_;  // the few origins that raised boxes lately
+  std::vector<Ended> lifted_;    // for TakeLifted
   int open_ = 0;                 // boxes up now
   std::int64_t openSinceMs_ = 0;
   std::int64_t boxedMs_ = 0;  // time with a box up, before openSinceMs_

@@ -53,14 +53,25 @@ PageBoxes& DeskBoxes() {
 PageBoxes::PageBoxes() : storm_(&SameOriginOfServices) {}
 
 void PageBoxes::Reset() {
-  // Timers of an earlier run of the loop are not this one's to stop.
+  // A timer left running would act on the new account (a gather timer would
+  // show a box beside one that is up). The loop never hands out an id twice,
+  // so a timer that has fired is no other's.
+  const auto stop = [](TimerId& timer) {
+    if (timer != 0) Backend().StopTimer(timer);
+    timer = 0;
+  };
+  stop(quietTimer_);
+  for (Burst& burst : bursts_) {
+    stop(burst.endTimer);
+    stop(burst.gatherTimer);
+    burst = Burst{};
+  }
   storm_ = DialogStorm(&SameOriginOfServices);
-  quietTimer_ = 0;
-  for (Burst& burst : bursts_) burst = Burst{};
 }
 
 DialogStorm::Verdict PageBoxes::Opening(const std::string& windowName, std::string_view page) {
   const DialogStorm::Verdict verdict = storm_.Opening(page, Backend().TickCount());
+  ResumeLifted();
   if (verdict == DialogStorm::Verdict::kStorm) StormStarted(windowName, page, false);
   return verdict;
 }
@@ -71,7 +82,29 @@ void PageBoxes::Closed(std::string_view page, bool shown) {
 
 void PageBoxes::StopByOperator(const std::string& windowName, std::string_view page) {
   storm_.Stop(page, Backend().TickCount());
+  ResumeLifted();
   StormStarted(windowName, page, true);
+}
+
+void PageBoxes::HomeRequested(std::string_view page) {
+  DialogStorm::Ended ended;
+  if (!storm_.EndStop(page, ended)) return;
+  Resumed(ended, "Home");
+  WatchQuiet();
+}
+
+void PageBoxes::Resumed(const DialogStorm::Ended& ended, const std::string& why) {
+  // Once per stop, with its count: a page that went on raising boxes moved
+  // the log by these two lines.
+  LogEvent(LogLevel::Info, "page-boxes-resumed",
+           why + ", " + std::to_string(ended.refused) + " refused");
+  ShowNotices(ended.page, "");
+}
+
+void PageBoxes::ResumeLifted() {
+  for (const DialogStorm::Ended& ended : storm_.TakeLifted()) {
+    Resumed(ended, "room for another page");
+  }
 }
 
 void PageBoxes::StormStarted(const std::string& windowName, std::string_view page,
@@ -106,12 +139,7 @@ void PageBoxes::WatchQuiet() {
 
 void PageBoxes::EndQuietStops() {
   for (const DialogStorm::Ended& ended : storm_.EndQuiet(Backend().TickCount())) {
-    // Once per stop, with its count: a page that went on raising boxes
-    // moved the log by these two lines.
-    LogEvent(LogLevel::Info, "page-boxes-resumed",
-             "quiet for " + Seconds(DialogStorm::kQuietMs) + ", " + std::to_string(ended.refused) +
-                 " refused");
-    ShowNotices(ended.page, "");
+    Resumed(ended, "quiet for " + Seconds(DialogStorm::kQuietMs));
   }
   WatchQuiet();
 }
@@ -138,6 +166,8 @@ void PageBoxes::Note(Fold fold, const std::string& windowName, const std::string
 
 void PageBoxes::GatherBox(Fold fold) {
   Burst& burst = bursts_[static_cast<int>(fold)];
+  // The one up takes the next in turn when it closes.
+  if (burst.boxUp) return;
   const std::int64_t due =
       std::min(burst.lastBoxNoteMs + kGatherMs, burst.gatherSinceMs + std::int64_t{kMostGatherMs});
   const std::int64_t wait = due - Backend().TickCount();
@@ -161,7 +191,9 @@ void PageBoxes::ShowBox(Fold fold) {
   const std::string windowName = burst.boxWindowName;
   burst.boxNotes = 0;
   const std::int64_t now = Backend().TickCount();
-  switch (storm_.Opening(page, now)) {
+  const DialogStorm::Verdict verdict = storm_.Opening(page, now);
+  ResumeLifted();
+  switch (verdict) {
     case DialogStorm::Verdict::kShow:
     case DialogStorm::Verdict::kOfferStop:
       break;

@@ -3,11 +3,11 @@
 // window of the shell (the rule is DialogStorm.h): asked before each box
 // shows, it stops a storm by itself, says so once in the support log and with
 // a line in each window of that page, and ends the stop once the page has
-// been quiet. And it folds what comes in bursts: the messages of refused new
-// windows and the notices of downloads are one box per burst with its count,
-// never a stack for the operator to clear; the support-log lines a page can
-// cause over and over (refused new windows, refused downloads) are episodes
-// of their window and reason (LogEpisodes.h).
+// been quiet or on the operator's Home. And it folds what comes in bursts:
+// the messages of refused new windows and the notices of downloads are one
+// box per burst with its count, never a stack for the operator to clear; the
+// support-log lines a page can cause over and over (refused new windows,
+// refused downloads) are episodes of their window and reason (LogEpisodes.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,6 +43,8 @@ class PageBoxes {
   // The operator stopped the boxes of the page with a dialog's offer.
   void StopByOperator(const std::string& windowName, std::string_view page);
   bool Stopped(std::string_view page) const { return storm_.Stopped(page); }
+  // The operator's Home on the page at page: a stop of its origin ends now.
+  void HomeRequested(std::string_view page);
 
   // A note for fold from the window the log names windowName, whose page is
   // at page: logDetail the support log's line (under the fold's event; empty:
@@ -66,6 +68,8 @@ class PageBoxes {
     platform::TimerId gatherTimer = 0;
   };
   void StormStarted(const std::string& windowName, std::string_view page, bool byOperator);
+  void Resumed(const DialogStorm::Ended& ended, const std::string& why);
+  void ResumeLifted();
   void ShowNotices(std::string_view page, const char* text);
   void WatchQuiet();
   void EndQuietStops();

@@ -230,6 +230,9 @@ void ShellWindow::WVBrowser1ScriptDialogOpening(TWVBrowser&,
     } open;
     outcome = handle(args, *this, verdict == DialogStorm::Verdict::kOfferStop);
   }
+  // A leave question that could not show (the one dialog is up for another
+  // window) never holds the operator silently: the page is left, as asked.
+  if (leaving && outcome == ScriptDialogOutcome::kNotShown) args.Accept();
   // The window may have closed while its dialog showed: nothing of it is used.
   boxes.Closed(page, outcome != ScriptDialogOutcome::kNotShown);
   if (outcome == ScriptDialogOutcome::kStopped) boxes.StopByOperator(logName, page);

@@ -42,6 +42,9 @@ class HeadlessBackend : public WindowSystem {
   // (clicks, closes). When it leaves the form open with no ModalResult, the
   // loop runs pending tasks and then ends it with mrCancel, so a test never hangs.
   std::function<void(TForm&)> onModal;
+  // Called while a message box is up, with its text (after it is recorded in
+  // messageBoxes); the box closes when it returns.
+  std::function<void(const std::string&)> onMessageBox;
   // Where traces of message boxes and loop events go (the headless program
   // prints them; tests leave it null).
   std::ostream* trace = nullptr;

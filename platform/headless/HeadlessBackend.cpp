@@ -85,8 +85,8 @@ void HeadlessBackend::Reset() {
   engines.clear();
   ClearLoggedEvents();
   tasks_.clear();
-  timers_.clear();
-  nextTimer_ = 1;
+  timers_.clear();  // ids go on counting: as on the desktop, a stale id stops nothing
+  onMessageBox = nullptr;
   now_ = 0;
   quit_ = false;
   stateBeforeMinimized_.clear();
@@ -231,6 +231,7 @@ void HeadlessBackend::SetApplicationTitle(const std::string& title) { applicatio
 void HeadlessBackend::MessageBox(const std::string& text, const std::string&) {
   messageBoxes.push_back(text);
   if (trace) *trace << "MessageBox: " << text << std::endl;
+  if (onMessageBox) onMessageBox(text);
 }
 
 void HeadlessBackend::RunLoop() {

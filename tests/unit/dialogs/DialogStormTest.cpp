@@ -2,9 +2,11 @@
 // meaning on every dialog however many come; a storm of boxes of one page
 // (across windows, reloads and kinds) is stopped by the shell, said once in
 // the support log and in a line of the page's windows, and ends when the
-// page has been quiet; bursts of refused new windows are one box.
+// page has been quiet or on the operator's Home; bursts of refused new
+// windows and download notices are one box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -112,8 +114,8 @@ TEST_F(DialogStormTest, EnterAndEscapeKeepTheirMeaningOnEveryDialogOfAQuickRow) 
       EXPECT_EQ(args.ResultText, "初值");
     }
   }
-  EXPECT_EQ(offers_, (std::vector<bool>{false, false, true, true, true, true, true}))
-      << "every one showed; the offer beside them from the third";
+  EXPECT_EQ(offers_, (std::vector<bool>{false, false, false, false, true, true, true}))
+      << "every one showed; the offer beside them from the fifth, half a storm";
   EXPECT_TRUE(Logged("page-boxes-stopped").empty());
 }
 
@@ -209,6 +211,64 @@ TEST_F(DialogStormTest, AStopEndsOnceThePageHasBeenQuietWithOneLineAndItsCount) 
   EXPECT_EQ(offers_, std::vector<bool>{false}) << "counted afresh";
 }
 
+TEST_F(DialogStormTest, HomeGivesAStoppedPageItsBoxesBackAtOnce) {
+  AlertLoop(DialogStorm::kStormBoxes + 2, {&MainEngine()});
+  ASSERT_TRUE(NoticeShows(Main(), Main().strip, PageBoxes::kStoppedNotice));
+  // The clerk goes on using the page, then presses its Home.
+  Headless().AdvanceTime(DialogStorm::kQuietMs / 2);
+  SendFromMain(R"({"do":"Home"})");
+  Headless().RunPending();
+  EXPECT_EQ(Logged("page-boxes-resumed"), std::vector<std::string>{"Home, 3 refused"});
+  EXPECT_FALSE(Main().strip.plNotice.Showing());
+  LoadPage(MainEngine(), "/fee.html");
+  offers_.clear();
+  EXPECT_TRUE(Raise(kConfirm, PressEnter).Accepted);
+  EXPECT_EQ(offers_, std::vector<bool>{false}) << "counted afresh";
+  Headless().AdvanceTime(DialogStorm::kQuietMs);
+  EXPECT_EQ(Logged("page-boxes-resumed").size(), 1u) << "said once";
+}
+
+TEST_F(DialogStormTest, AStopEndedToMakeRoomSaysSoAndTakesItsLineAway) {
+  AlertLoop(DialogStorm::kStormBoxes, {&MainEngine()});
+  ASSERT_TRUE(Main().strip.plNotice.Showing());
+  // Every origin the desk keeps is stopped, the main window's page longest.
+  Headless().AdvanceTime(1000);
+  for (std::size_t n = 1; n < DialogStorm::kMostOrigins; ++n) {
+    DeskBoxes().StopByOperator("child window", "http://host" + std::to_string(n) + ":81/p.html");
+  }
+  const std::string newcomer = "http://newcomer:81/p.html";
+  ASSERT_EQ(DeskBoxes().Opening("child window", newcomer), DialogStorm::Verdict::kShow);
+  DeskBoxes().Closed(newcomer, true);
+  EXPECT_EQ(Logged("page-boxes-resumed"),
+            std::vector<std::string>{"room for another page, 1 refused"});
+  EXPECT_FALSE(Main().strip.plNotice.Showing());
+  EXPECT_TRUE(Raise(kConfirm, PressEnter).Accepted);
+}
+
+TEST_F(DialogStormTest, AStartAgainLeavesNoTimerToShowABoxBesideOneUp) {
+  const std::string page = std::string(kServer) + "/fee.html";
+  const auto note = [&page](const std::string& box) {
+    DeskBoxes().Note(PageBoxes::Fold::kDownloadNotice, "main window", page, {}, box);
+  };
+  note("下载完成 a");   // gathered for a moment
+  DeskBoxes().Reset();  // a new main window
+  note("下载完成 b");
+  int up = 0;
+  int most = 0;
+  Headless().onMessageBox = [&](const std::string&) {
+    most = std::max(most, ++up);
+    // A note while it is up waits for it, however long the operator takes.
+    if (Headless().messageBoxes.size() == 1) {
+      note("下载完成 c");
+      Headless().AdvanceTime(3 * PageBoxes::kMostGatherMs);
+    }
+    --up;
+  };
+  Headless().AdvanceTime(3 * PageBoxes::kMostGatherMs);
+  EXPECT_EQ(most, 1) << "never a box on top of another";
+  EXPECT_EQ(Headless().messageBoxes, (std::vector<std::string>{"下载完成 b", "下载完成 c"}));
+}
+
 TEST_F(DialogStormTest, OtherOriginsAreNotStopped) {
   AlertLoop(DialogStorm::kStormBoxes, {&MainEngine()});
   ASSERT_TRUE(Main().strip.plNotice.Showing());
@@ -254,6 +314,8 @@ TEST_F(DialogStormTest, APageLoopingOnStoppedDialogsIsEndedAndLoadedAgain) {
   EXPECT_EQ(Logged("script-dialogs-looping").size(), 1u);
   EXPECT_EQ(Logged("web-process-ended").size(), 1u);
   EXPECT_GT(MainEngine().navigations.size(), navigations) << "its page loads again";
+  EXPECT_TRUE(Logged("page-boxes-resumed").empty()) << "the reload is not the operator's Home";
+  EXPECT_TRUE(DeskBoxes().Stopped(std::string(kServer) + "/fee.html"));
 }
 
 }  // namespace

@@ -60,6 +60,12 @@ struct AnswerCase {
 TEST_F(DialogTest, AlertShowsOneButtonAndIsAcceptedOnlyByOK) {
   const AnswerCase cases[] = {{"OK", ClickOK, true, true},
                               {"Enter (OK has the focus)", PressEnter, true, true},
+                              {"Enter, the focus off OK",
+                               [](TFMyDialogs& d) {
+                                 d.FocusControl(d.plmsg);
+                                 PressEnter(d);
+                               },
+                               true, true},
                               {"Escape (OK is its only answer)", PressEscape, true, true},
                               {"close image", CloseImage, false, true},
                               {"left open", LeaveOpen, false, false}};
@@ -207,6 +213,20 @@ TEST_F(DialogTest, StayingOnAPageAfterHomeTakesHomesSplashAway) {
     const bool left = Raise(COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD, "", answer).Accepted;
     EXPECT_EQ(Main().Panel1.Visible, left);
   }
+}
+
+// The one dialog is up for another question: Home is never held silently.
+TEST_F(DialogTest, HomeLeavesAPageWhoseLeaveQuestionCannotShow) {
+  Main().Panel1.Visible = false;  // the page has shown
+  TCoreWebView2ScriptDialogOpeningEventArgs leave;
+  Raise(COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, "outer", [this, &leave](TFMyDialogs& d) {
+    Main().Perform(WM_GOHOME, 1, 0);
+    leave = MainEngine().SimulateScriptDialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD, "");
+    d.BBOK2.FireClick();
+  });
+  EXPECT_EQ(showings_, 1);
+  EXPECT_TRUE(leave.Accepted);
+  EXPECT_TRUE(Main().Panel1.Visible) << "Home's splash until its load";
 }
 
 TEST_F(DialogTest, UnknownKindsShowNothing) {

@@ -1,6 +1,7 @@
 // The storm rule on its own: which boxes of an origin show (and offer to
 // stop the page's boxes), which make a storm, which are refused once stopped,
-// when a stop ends, and when a page that only raises refused boxes is ended.
+// when a stop ends (quiet, Home, room), and when a page that only raises
+// refused boxes is ended.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -41,8 +42,8 @@ struct Box {
 };
 
 // count boxes of page, each raised gapMs after the last one closed, each up
-// for upMs; the first at startMs. Verdicts: shown (offering from the third)
-// up to the storm's, refused after it.
+// for upMs; the first at startMs. Verdicts: shown (offering from half a
+// storm) up to the storm's, refused after it.
 std::vector<Box> Train(const char* page, int count, std::int64_t gapMs, std::int64_t upMs,
                        std::int64_t startMs = 0) {
   std::vector<Box> boxes;
@@ -159,6 +160,66 @@ TEST(DialogStormTest, AStopHoldsForTheOriginUntilItHasBeenQuiet) {
   const auto storms = stormy.EndQuiet(1'000'000);
   ASSERT_EQ(storms.size(), 1u);
   EXPECT_EQ(storms[0].refused, 3);
+}
+
+TEST(DialogStormTest, TheStopIsOfferedOnlyFromHalfAStorm) {
+  // A fee's few questions in a row come and go without the offer to misclick.
+  DialogStorm storm(&SameOrigin);
+  RaiseAll(storm, {{kServer, 0, Verdict::kShow, 100},
+                   {kServer, 200, Verdict::kShow, 100},
+                   {kServer, 400, Verdict::kShow, 100},
+                   {kServer, 600, Verdict::kShow, 100},
+                   {kServer, 800, Verdict::kOfferStop, 100},
+                   {kServerChild, 1000, Verdict::kOfferStop, 100}});
+}
+
+TEST(DialogStormTest, HomeEndsAStopAtOnceThoughThePageKeepsAsking) {
+  DialogStorm storm(&SameOrigin);
+  storm.Stop(kServer, 0);
+  storm.Stop(kOther, 0);
+  DialogStorm::Ended ended;
+  // Used all along: never quiet, so only Home gives its boxes back.
+  for (std::int64_t at = 1000; at <= 120'000; at += 1000) {
+    EXPECT_EQ(storm.Opening(kServerChild, at), Verdict::kRefuse);
+  }
+  EXPECT_EQ(storm.EndQuiet(120'000).size(), 1u) << "the other origin, quiet";
+  ASSERT_TRUE(storm.EndStop(kServerReloaded, ended));
+  EXPECT_EQ(ended.page, kServer);
+  EXPECT_EQ(ended.refused, 120);
+  EXPECT_FALSE(storm.Stopped(kServer));
+  EXPECT_EQ(storm.NextQuietEndMs(), -1);
+  EXPECT_FALSE(storm.EndStop(kServer, ended)) << "once";
+  // Afresh: its count starts from nothing.
+  EXPECT_EQ(storm.Opening(kServer, 121'000), Verdict::kShow);
+}
+
+TEST(DialogStormTest, AStopIsNeverDroppedUnsaidToMakeRoom) {
+  const auto page = [](int n) { return "http://host" + std::to_string(n) + ":8080/p.html"; };
+  // Stopped, then the table fills with others' boxes (one each, their spans
+  // open): the stop holds.
+  DialogStorm storm(&SameOrigin);
+  storm.Stop(kServer, 0);
+  for (int n = 0; n < 3 * static_cast<int>(DialogStorm::kMostOrigins); ++n) {
+    EXPECT_EQ(storm.Opening(page(n), 100 + n), Verdict::kShow);
+    storm.Closed(page(n), 100 + n, true);
+  }
+  EXPECT_TRUE(storm.Stopped(kServer));
+  EXPECT_TRUE(storm.TakeLifted().empty());
+
+  // Every origin kept is stopped: the one quiet longest ends, and says so.
+  DialogStorm stopped(&SameOrigin);
+  for (int n = 0; n < static_cast<int>(DialogStorm::kMostOrigins); ++n) {
+    stopped.Stop(page(n), 1000 + n);
+  }
+  EXPECT_EQ(stopped.Opening(page(0), 2000), Verdict::kRefuse);
+  EXPECT_EQ(stopped.Opening(kServer, 3000), Verdict::kShow);
+  const auto lifted = stopped.TakeLifted();
+  ASSERT_EQ(lifted.size(), 1u);
+  EXPECT_EQ(lifted[0].page, page(1));
+  EXPECT_FALSE(stopped.Stopped(page(1)));
+  EXPECT_TRUE(stopped.Stopped(page(0)));
+  EXPECT_TRUE(stopped.Stopped(page(DialogStorm::kMostOrigins - 1)));
+  EXPECT_TRUE(stopped.TakeLifted().empty()) << "handed over once";
 }
 
 TEST(DialogStormTest, APageThatOnlyRaisesRefusedBoxesIsEndedOncePerLoop) {
