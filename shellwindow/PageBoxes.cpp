@@ -62,7 +62,6 @@ void PageBoxes::Reset() {
   };
   stop(quietTimer_);
   for (Burst& burst : bursts_) {
-    stop(burst.endTimer);
     stop(burst.gatherTimer);
     burst = Burst{};
   }
