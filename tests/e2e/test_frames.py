@@ -14,8 +14,7 @@ import urllib.parse
 import uuid
 
 from shellharness import ShellTestCase, pdf_colors, support_log, wait_until
-from test_devices import default_printer
-from test_reach import ENDS, PDF_FOLDER
+from test_reach import ENDS, NeedsPrinter
 from test_receipt import png
 
 HOME = "/tolls/e2e/frames.html"
@@ -62,14 +61,7 @@ class FramesTestCase(ShellTestCase):
                          support_log(self.proc))
 
 
-class FramePrintTest(FramesTestCase):
-    def setUp(self):
-        super().setUp()
-        if default_printer() is None:
-            self.fail("no default printer: run scripts/printer.sh (CUPS with a cups-pdf queue)")
-
-    def pdfs_titled(self, title):
-        return sorted(PDF_FOLDER.glob(f"*{title}*.pdf")) if PDF_FOLDER.is_dir() else []
+class FramePrintTest(NeedsPrinter, FramesTestCase):
 
     def test_a_frames_print_prints_nothing_and_is_logged_once(self):
         self.start_shell()
@@ -119,13 +111,8 @@ class FramePrintTest(FramesTestCase):
         self.assertEqual(pdf_colors(pdf, [GREEN, RED]), {GREEN})
 
 
-class PrintLoopTest(FramesTestCase):
+class PrintLoopTest(NeedsPrinter, FramesTestCase):
     """200 prints in one turn of the page's script over a page of 28 MB."""
-
-    def setUp(self):
-        super().setUp()
-        if default_printer() is None:
-            self.fail("no default printer: run scripts/printer.sh (CUPS with a cups-pdf queue)")
 
     def loop(self, how):
         self.start_shell()

@@ -24,7 +24,10 @@ HOME = "/tolls/e2e/reach.html"
 ENDS = r"web-process-ended|web-process-not-responding"
 
 
-class WindowPrintTest(ShellTestCase):
+class NeedsPrinter:
+    """Cases that print to the shared cups-pdf queue (before the harness's base
+    class): each counts only the PDFs named after its own job title."""
+
     def setUp(self):
         super().setUp()
         if default_printer() is None:
@@ -32,6 +35,9 @@ class WindowPrintTest(ShellTestCase):
 
     def pdfs_titled(self, title):
         return sorted(PDF_FOLDER.glob(f"*{title}*.pdf")) if PDF_FOLDER.is_dir() else []
+
+
+class WindowPrintTest(NeedsPrinter, ShellTestCase):
 
     def test_prints_twice_silently_while_the_page_goes_on(self):
         server = self.start_server(home=HOME)
@@ -67,6 +73,15 @@ class DropTest(ShellTestCase):
     that xdotool drags from into the shell's page."""
 
     SOURCE_AT = (560, 640)  # the drag source's window, over the page's lower middle
+
+    def shell_on_page(self):
+        """The shell on reach.html, its main window shown: (server, proc, main)."""
+        server = self.start_server(home=HOME)
+        _, proc = self.shell_on(server)
+        self.wait_ready(server)
+        main = self.main_window(proc)
+        self.wait_page_shown(main)
+        return server, proc, main
 
     def start_drag_source(self, address, name, kinds="uri,text"):
         """The drag source's window, offering address as kinds (see dragsource.py)."""
@@ -212,11 +227,7 @@ class DropTest(ShellTestCase):
         self.assertEqual(len(server.events("loaded")), 1, "the page was loaded again or left")
 
     def test_a_file_dropped_outside_the_pages_drop_area_does_nothing(self):
-        server = self.start_server(home=HOME)
-        _, proc = self.shell_on(server)
-        self.wait_ready(server)
-        main = self.main_window(proc)
-        self.wait_page_shown(main)
+        server, proc, main = self.shell_on_page()
         scan = self.tmp / "idcard-scan.txt"
         scan.write_text("scan\n")
         area, elsewhere = self.page_points(main)
@@ -243,11 +254,7 @@ class DropTest(ShellTestCase):
                           "idcard" in line], "the log names no dropped file")
 
     def test_a_dropped_link_is_not_followed(self):
-        server = self.start_server(home=HOME)
-        _, proc = self.shell_on(server)
-        self.wait_ready(server)
-        main = self.main_window(proc)
-        self.wait_page_shown(main)
+        server, proc, main = self.shell_on_page()
         _, elsewhere = self.page_points(main)
         link = server.origin + "/tolls/e2e/main.html?dropped=1"
         source = self.start_drag_source(link, "drag-link")
@@ -258,11 +265,7 @@ class DropTest(ShellTestCase):
                          "the dropped link was fetched")
 
     def test_no_dropped_link_of_any_kind_runs_or_leaves_the_page(self):
-        server = self.start_server(home=HOME)
-        _, proc = self.shell_on(server)
-        self.wait_ready(server)
-        main = self.main_window(proc)
-        self.wait_page_shown(main)
+        server, proc, main = self.shell_on_page()
         area, elsewhere = self.page_points(main)
         # Markup and a Mozilla URL too, with the script.
         script = self.DANGEROUS[0][1]
@@ -296,11 +299,7 @@ class DropTest(ShellTestCase):
         self.assertEqual(len(refused), refused_before, refused)
 
     def test_a_page_cannot_pass_for_a_drop_area_with_events_of_its_own(self):
-        server = self.start_server(home=HOME)
-        _, proc = self.shell_on(server)
-        self.wait_ready(server)
-        main = self.main_window(proc)
-        self.wait_page_shown(main)
+        server, proc, main = self.shell_on_page()
         _, elsewhere = self.page_points(main)
         server.send("main", "spoofDropZone")
         server.wait_event("spoofing", 10)
@@ -326,11 +325,7 @@ class DropTest(ShellTestCase):
         self.assertPagesStay(server, "main")
 
     def test_drops_onto_a_frame_of_another_site(self):
-        server = self.start_server(home=HOME)
-        _, proc = self.shell_on(server)
-        self.wait_ready(server)
-        main = self.main_window(proc)
-        self.wait_page_shown(main)
+        server, proc, main = self.shell_on_page()
         port = server.origin.rsplit(":", 1)[1]
         # reach.html again, from another origin, in the right half from y 300 (pages.css).
         server.send("main", "frame", url=f"http://localhost:{port}{HOME}?win=framed")
