@@ -48,13 +48,16 @@ void ApplyNavigationPolicy(TCoreWebView2NavigationStartingEventArgs& args,
                            const std::string& windowName) {
   if (!IsRefusedNavigation(args)) return;
   args.Cancel = true;
-  // Never the address: a file's path, or whatever was dropped. A page that
-  // sends itself to a file: address in a loop, or the same thing dropped over
-  // and over, is an episode of the window (LogEpisodes.h); each different
-  // thing dropped is written (its address only tells it apart).
-  const std::string detail = args.IsDrop ? "something dropped onto the page" : "a file: address";
-  LogEpisodeLine(LogLevel::Warning, "navigation-refused",
-                 args.IsDrop ? windowName + "\n" + args.Uri : windowName, detail, detail);
+  // Never the address: a file's path, or whatever was dropped. Each drop is
+  // a line: only the operator's hand makes one, never a page. A page that
+  // sends itself to a file: address in a loop is an episode of the window
+  // (LogEpisodes.h).
+  if (args.IsDrop) {
+    LogEvent(LogLevel::Warning, "navigation-refused", "something dropped onto the page");
+    return;
+  }
+  LogEpisodeLine(LogLevel::Warning, "navigation-refused", windowName, "a file: address",
+                 "a file: address");
 }
 
 bool IsSwallowedAcceleratorKey(COREWEBVIEW2_KEY_EVENT_KIND kind, unsigned virtualKey) {

@@ -78,14 +78,15 @@ TEST_F(WindowNavigationTest, EveryWindowStaysOnItsPage) {
 
 }  // namespace
 
-// The same thing dropped over and over is a few lines; another one is written.
-TEST_F(WindowNavigationTest, TheSameDropOverAndOverIsAFewLines) {
+// Every drop is a line of its own: the operator makes each (the support log
+// answers "what did the desk refuse when I dropped it"), and no page can.
+TEST_F(WindowNavigationTest, EveryDropIsALineOfItsOwn) {
   platform::headless::ClearLoggedEvents();
-  const std::string page = std::string(kServer) + "/other.html";
-  for (int i = 0; i < 50; ++i) EXPECT_TRUE(MainEngine().SimulateDropNavigation(page).Cancel);
-  EXPECT_TRUE(MainEngine().SimulateDropNavigation(page + "?another").Cancel);
+  const int drops = LogEpisodes::kWrittenAtOnce + 3;
+  for (int i = 0; i < drops; ++i) EXPECT_TRUE(MainEngine().SimulateDropNavigation("").Cancel);
   const auto& logged = platform::headless::LoggedEvents();
-  EXPECT_EQ(logged.size(), static_cast<std::size_t>(LogEpisodes::kWrittenAtOnce + 1));
+  ASSERT_EQ(logged.size(), static_cast<std::size_t>(drops));
+  for (const auto& line : logged) EXPECT_EQ(line.detail, "something dropped onto the page");
 }
 
 // A page that sends itself to a file: address in a loop, for minutes, moves
