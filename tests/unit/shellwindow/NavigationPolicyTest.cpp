@@ -95,6 +95,7 @@ TEST_F(WindowNavigationTest, EveryDropIsALineOfItsOwn) {
 TEST_F(WindowNavigationTest, AFileAddressLoopIsAFewLinesAMinute) {
   TFWIN* child = OpenChild({{"u", "/child.html"}});
   ASSERT_NE(child, nullptr);
+  const int tag = child->Tag;  // the window is gone once closed
   platform::headless::ClearLoggedEvents();
   // Five and a half minutes, ten a second.
   const int minutes = 5, episodes = minutes + 1, refusals = minutes * 600 + 300;
@@ -104,7 +105,7 @@ TEST_F(WindowNavigationTest, AFileAddressLoopIsAFewLinesAMinute) {
   }
   SendFrom(*child, Message("close", {}));
   Headless().RunPending();
-  ASSERT_EQ(ChildWindows[child->Tag], nullptr) << "closed";
+  ASSERT_EQ(ChildWindows[tag], nullptr) << "closed";
   const auto refused = [] {
     std::vector<std::string> lines;
     for (const auto& line : platform::headless::LoggedEvents()) {
